@@ -1,0 +1,131 @@
+#include "driver/driver.hpp"
+
+#include "driver/console_break.hpp"
+#include "driver/julian_day.hpp"
+#include "driver/report.hpp"
+#include "elements/element_file.hpp"
+#include "elements/number_text.hpp"
+
+#include <cstdio>
+#include <fcntl.h>
+
+namespace orbpos {
+namespace {
+
+enum class Outcome { reported, usage, not_found, too_few_values, fault, interrupted, write_failed };
+
+// Everything one run works on; it lives for the whole run.
+struct Run {
+    int argc;
+    char** argv;
+    double julian_day;
+    OutputMode mode;
+    ElementSet elements;
+    HelioPosition position;
+    FpFault fault;
+    int write_error;
+};
+
+char element_file_name[path_buffer_size];
+
+void calendar_step(void* context) {
+    Run& run = *static_cast<Run*>(context);
+    const double year = to_number(run.argv[2]);
+    const double month = to_number(run.argv[3]);
+    const double day = run.argc > 4 ? to_number(run.argv[4]) : 1.0;
+    run.julian_day = julian_day_from_calendar(year, month, day);
+}
+
+void position_step(void* context) {
+    Run& run = *static_cast<Run*>(context);
+    run.position = compute_position(run.elements, run.julian_day);
+}
+
+// The steps of the run in order; each failure ends it at once.
+Outcome run_steps(Run& run) {
+    if (run.argc < 3) {
+        return Outcome::usage;
+    }
+    if (run.argc == 3) {
+        run.julian_day = to_number(run.argv[2]);
+    } else {
+        run.fault = run_trapping_faults(calendar_step, &run);
+        if (run.fault != FpFault::none) {
+            return Outcome::fault;
+        }
+    }
+    run.mode = output_mode_of(run.argv[2]);
+    if (break_requested()) {
+        return Outcome::interrupted;
+    }
+
+    const char* path = nullptr;
+    if (make_element_file_name(run.argv[1], element_file_name, sizeof element_file_name)) {
+        path = find_element_file(element_file_name);
+    }
+    // The stream stays open until the process ends.
+    const int fd = path != nullptr ? open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY) : -1;
+    if (break_requested()) {
+        return Outcome::interrupted;
+    }
+    if (fd < 0) {
+        return Outcome::not_found;
+    }
+    if (!read_element_set(fd, run.elements)) {
+        return break_requested() ? Outcome::interrupted : Outcome::too_few_values;
+    }
+
+    run.fault = run_trapping_faults(position_step, &run);
+    if (break_requested()) {
+        return Outcome::interrupted;
+    }
+    if (run.fault != FpFault::none) {
+        return Outcome::fault;
+    }
+
+    run.write_error = write_report(run.position, run.mode);
+    if (break_requested()) {
+        return Outcome::interrupted;
+    }
+    return run.write_error != 0 ? Outcome::write_failed : Outcome::reported;
+}
+
+// The one place where an outcome becomes a message and an exit status.
+int report_outcome(const Run& run, Outcome outcome) {
+    switch (outcome) {
+    case Outcome::reported:
+        return status_success;
+    case Outcome::usage:
+        write_usage();
+        return status_failure;
+    case Outcome::not_found:
+        write_not_found(run.argv[1]);
+        return status_failure;
+    case Outcome::too_few_values:
+        write_too_few_values(run.argv[1]);
+        return status_failure;
+    case Outcome::fault:
+        write_fault(run.fault);
+        return status_fault;
+    case Outcome::write_failed:
+        write_write_error(run.write_error);
+        return status_failure;
+    case Outcome::interrupted:
+        break;
+    }
+    std::fflush(stdout); // what was already written goes out
+    return status_break;
+}
+
+} // namespace
+
+int run_orbpos(int argc, char* argv[]) {
+    install_break_handler();
+    static Run run;
+    run = Run{};
+    run.argc = argc;
+    run.argv = argv;
+    return report_outcome(run, run_steps(run));
+}
+
+} // namespace orbpos

@@ -1,0 +1,76 @@
+// Element files: forming the file name, finding the file, reading its values.
+#pragma once
+
+#include "elements/element_set.hpp"
+#include "elements/number_text.hpp"
+
+#include <climits>
+#include <cstddef>
+
+namespace orbpos {
+
+// Bytes of a file name or a candidate path, terminator included: the host's
+// path limit.  A longer name or candidate is not found.
+inline constexpr std::size_t path_buffer_size = PATH_MAX;
+
+// The directory separator, appended after a search directory.
+inline constexpr char directory_separator = '/';
+
+// Forms the element-file name: argument followed by ".kpl", every byte a-z
+// then upper-cased.  Writes it into name[0..name_size) with a terminator.
+// Returns false, leaving name empty, if it does not fit.
+bool make_element_file_name(const char* argument, char* name, std::size_t name_size);
+
+// The directories searched for an element file, in order: the current
+// directory (an empty prefix) and the directory named by ASTRPATH.
+struct SearchList {
+    const char* entries[2];
+    int count;
+};
+
+// The search list for an ASTRPATH value; nullptr when the variable is unset,
+// which leaves only the current directory.  An empty value gives the current
+// directory twice.
+SearchList make_search_list(const char* astrpath);
+
+// Finds the element file called name along the search list built from
+// ASTRPATH, read once on the first call.  Returns the first candidate path
+// that opens as a file for reading, or nullptr.  The path lives in a static
+// buffer that stays valid until the next lookup.
+const char* find_element_file(const char* name);
+
+// The same lookup along an explicit search list.
+const char* find_element_file_along(const char* name, const SearchList& dirs);
+
+// Reads the 25 values of an element file from an open file descriptor.
+// Returns true with elements filled, or false (too few values) if the text
+// ends, a read fails or a console break arrives before the 25th value line.
+// Reads no further than the 25th value.
+bool read_element_set(int fd, ElementSet& elements);
+
+// The reader's text rules applied to bytes in memory, fed in pieces of any
+// size.  Carriage returns are dropped wherever they stand, byte 1A ends the
+// text, a line that begins with "#" is a comment, every other line (an empty
+// one too) is a value line whose numeric prefix is its value; only that
+// prefix is looked at, so a line of any length costs no memory.
+enum class LineState : unsigned char { line_start, comment, number, rest_of_line };
+
+struct ElementParser {
+    ElementSet elements;
+    NumberScan number;
+    int value_count;
+    LineState line;
+    bool text_ended; // byte 1A was met or all 25 values are in
+};
+
+void element_parser_begin(ElementParser& parser);
+
+// Feeds the next bytes of the text.  Returns false once no further bytes
+// are wanted: the 25th value is in, or the text has ended.
+bool element_parser_feed(ElementParser& parser, const char* bytes, std::size_t length);
+
+// Ends the text; a last line without a line feed counts like any other.
+// Returns true if all 25 values were read.
+bool element_parser_finish(ElementParser& parser);
+
+} // namespace orbpos

@@ -1,0 +1,122 @@
+#include "driver/console_break.hpp"
+#include "elements/element_file.hpp"
+
+#include <cerrno>
+#include <unistd.h>
+
+namespace orbpos {
+namespace {
+
+constexpr unsigned char carriage_return = 0x0D;
+constexpr unsigned char end_of_text = 0x1A;
+
+// Bytes taken from the file per read.
+constexpr std::size_t read_chunk_size = 4096;
+
+void store_value(ElementParser& parser) {
+    set_element_value(parser.elements, parser.value_count, number_scan_value(parser.number));
+    ++parser.value_count;
+    if (parser.value_count == element_value_count) {
+        parser.text_ended = true;
+    }
+}
+
+void start_line(ElementParser& parser, unsigned char byte) {
+    if (byte == '#') {
+        parser.line = LineState::comment;
+        return;
+    }
+    number_scan_begin(parser.number);
+    if (byte == '\n') {
+        store_value(parser); // an empty line is a value of 0
+        return;
+    }
+    parser.line = LineState::number;
+    if (!number_scan_push(parser.number, byte)) {
+        store_value(parser);
+        parser.line = LineState::rest_of_line;
+    }
+}
+
+void take_byte(ElementParser& parser, unsigned char byte) {
+    switch (parser.line) {
+    case LineState::line_start:
+        start_line(parser, byte);
+        return;
+    case LineState::number:
+        // The line feed ends the line before it could be skipped as a blank.
+        if (byte == '\n') {
+            store_value(parser);
+            parser.line = LineState::line_start;
+        } else if (!number_scan_push(parser.number, byte)) {
+            store_value(parser);
+            parser.line = LineState::rest_of_line;
+        }
+        return;
+    case LineState::comment:
+    case LineState::rest_of_line:
+        if (byte == '\n') {
+            parser.line = LineState::line_start;
+        }
+        return;
+    }
+}
+
+} // namespace
+
+void element_parser_begin(ElementParser& parser) {
+    parser.elements = ElementSet{};
+    parser.value_count = 0;
+    parser.line = LineState::line_start;
+    parser.text_ended = false;
+    number_scan_begin(parser.number);
+}
+
+bool element_parser_feed(ElementParser& parser, const char* bytes, std::size_t length) {
+    for (std::size_t i = 0; i < length && !parser.text_ended; ++i) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        if (byte == carriage_return) {
+            continue;
+        }
+        if (byte == end_of_text) {
+            parser.text_ended = true;
+            break;
+        }
+        take_byte(parser, byte);
+    }
+    return !parser.text_ended;
+}
+
+bool element_parser_finish(ElementParser& parser) {
+    if (parser.value_count < element_value_count && parser.line == LineState::number) {
+        store_value(parser);
+    }
+    parser.text_ended = true;
+    parser.line = LineState::line_start;
+    return parser.value_count == element_value_count;
+}
+
+bool read_element_set(int fd, ElementSet& elements) {
+    static char chunk[read_chunk_size];
+    static ElementParser parser;
+    element_parser_begin(parser);
+    while (!break_requested()) {
+        const ssize_t got = read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) {
+            continue; // the loop test sees a console break
+        }
+        if (got <= 0) {
+            break; // end of the text, or a read error
+        }
+        if (!element_parser_feed(parser, chunk, static_cast<std::size_t>(got))) {
+            break;
+        }
+    }
+    if (break_requested() || !element_parser_finish(parser)) {
+        return false;
+    }
+    elements = parser.elements;
+    return true;
+}
+
+} // namespace orbpos

@@ -1,0 +1,26 @@
+// Degree-based angle functions used by the orbit computation.
+//
+// Angles cross every interface of the program in degrees.  Each function
+// takes and gives doubles; its intermediates are extended precision.
+#pragma once
+
+namespace orbpos {
+
+// Degrees to radians (multiply) and radians to degrees (divide): pi/180 as a double.
+inline constexpr double DEG = 0.017453292519943295;
+
+// A full turn in degrees, the modulus of angle reduction.
+inline constexpr double full_circle_deg = 360.0;
+
+// Sine, cosine and tangent of an angle in degrees.  The argument is not
+// reduced first: it is multiplied by DEG and the radian function is applied.
+double sin_deg(double angle_deg);
+double cos_deg(double angle_deg);
+double tan_deg(double angle_deg);
+
+// Reduces an angle in degrees into [0, 360): the floating-point remainder of
+// angle_deg / 360, which keeps the sign of angle_deg, plus 360 if it is below 0.
+// A tiny negative remainder can give exactly 360, and -360 gives -0.
+double norm360(double angle_deg);
+
+} // namespace orbpos

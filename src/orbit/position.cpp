@@ -1,0 +1,75 @@
+#include "orbit/position.hpp"
+
+#include "orbit/angles.hpp"
+#include "orbit/extended.hpp"
+#include "orbit/kepler.hpp"
+
+#include <cmath>
+
+namespace orbpos {
+namespace {
+
+using ext = long double;
+
+// The six elements evaluated at one date.
+struct OrbitAtDate {
+    double mean_longitude_deg;
+    double perihelion_longitude_deg;
+    double node_longitude_deg;
+    double inclination_deg;
+    double eccentricity;
+    double semi_major_axis;
+};
+
+OrbitAtDate elements_at(const ElementSet& elements, double julian_day) {
+    const double centuries = to_double((ext{julian_day} - elements.epoch) / julian_century_days);
+    return {
+        element_at(elements.mean_longitude, centuries),
+        element_at(elements.perihelion_longitude, centuries),
+        element_at(elements.node_longitude, centuries),
+        element_at(elements.inclination, centuries),
+        element_at(elements.eccentricity, centuries),
+        element_at(elements.semi_major_axis, centuries),
+    };
+}
+
+// True anomaly nu from the eccentric anomaly, degrees, in (-180, 180].
+double true_anomaly_deg(double eccentric_anomaly_deg, double eccentricity) {
+    const ext root = sqrtl(to_double(1.0L - ext{eccentricity} * eccentricity));
+    const double along_minor = to_double(root * sin_deg(eccentric_anomaly_deg));
+    const double along_major = to_double(ext{cos_deg(eccentric_anomaly_deg)} - eccentricity);
+    return to_double(atan2l(along_minor, along_major) / DEG);
+}
+
+} // namespace
+
+double element_at(const ElementPolynomial& element, double centuries) {
+    const ext t = centuries;
+    return to_double(((ext{element.c3} * t + element.c2) * t + element.c1) * t + element.c0);
+}
+
+HelioPosition compute_position(const ElementSet& elements, double julian_day) {
+    const OrbitAtDate orbit = elements_at(elements, julian_day);
+    const double e = orbit.eccentricity;
+    const double i = orbit.inclination_deg;
+    const double node = orbit.node_longitude_deg;
+
+    const double mean_anomaly =
+        norm360(to_double(ext{orbit.mean_longitude_deg} - orbit.perihelion_longitude_deg));
+    const double eccentric_anomaly = solve_kepler(mean_anomaly, e);
+    const double nu = true_anomaly_deg(eccentric_anomaly, e);
+    const double u = norm360(to_double(ext{nu} + orbit.perihelion_longitude_deg - node));
+
+    // The angle along the ecliptic from the node, radians, in (-pi, pi].
+    const double psi = to_double(atan2l(to_double(ext{cos_deg(i)} * sin_deg(u)), cos_deg(u)));
+
+    HelioPosition position = {};
+    position.mean_longitude = norm360(orbit.mean_longitude_deg);
+    position.longitude = norm360(to_double(psi / ext{DEG} + node));
+    position.latitude = to_double(atanl(to_double(ext{tan_deg(i)} * sinl(psi))) / DEG);
+    position.radius =
+        to_double((1.0L - ext{e} * e) * orbit.semi_major_axis / (ext{e} * cos_deg(nu) + 1.0L));
+    return position;
+}
+
+} // namespace orbpos

@@ -1,0 +1,30 @@
+// Heliocentric ecliptic position of a body on a Keplerian orbit.
+#pragma once
+
+#include "elements/element_set.hpp"
+
+namespace orbpos {
+
+// Days in the Julian century that is the time unit of the elements.
+inline constexpr double julian_century_days = 36525.0;
+
+struct HelioPosition {
+    double mean_longitude; // L, degrees, in [0, 360]
+    double longitude;      // lambda, heliocentric ecliptic longitude, degrees, in [0, 360]
+    double latitude;       // beta, heliocentric ecliptic latitude, degrees, in [-90, 90]
+    double radius;         // R, radius vector, in the unit of the semi-major axis
+};
+
+// Computes the position of the body described by elements at a Julian Day.
+//   elements     the element polynomials, in Julian centuries from their epoch
+//   julian_day   the date, days
+// Returns L, lambda, beta and R.  Nothing is validated: an invalid operation,
+// a division by zero or an overflow is a floating-point fault, detected by
+// running this under run_trapping_faults.
+HelioPosition compute_position(const ElementSet& elements, double julian_day);
+
+// The value of one element polynomial c0 + c1 T + c2 T^2 + c3 T^3 at T,
+// T in Julian centuries, by Horner's rule from the highest coefficient.
+double element_at(const ElementPolynomial& element, double centuries);
+
+} // namespace orbpos

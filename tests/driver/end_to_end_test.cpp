@@ -1,0 +1,208 @@
+// The built program, run as a user runs it: arguments, element files,
+// ASTRPATH, and the exact bytes and status that come back.
+#include "support/run_process.hpp"
+#include "support/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+using orbpos_test::ProcessResult;
+using orbpos_test::ProcessSpec;
+using orbpos_test::run_process;
+using orbpos_test::StdoutTarget;
+using orbpos_test::TempDir;
+
+const std::string orbpos_binary = ORBPOS_BINARY;
+const std::string elements_dir = ORBPOS_ELEMENTS_DIR;
+
+// Shift-JIS: " が見つかりません\n" and " 中のデータの個数が足りません\n".
+const std::string not_found_tail =
+    " \x82\xAA\x8C\xA9\x82\xC2\x82\xA9\x82\xE8\x82\xDC\x82\xB9\x82\xF1\n";
+const std::string too_few_tail = " \x92\x86\x82\xCC\x83\x66\x81\x5B\x83\x5E\x82\xCC\x8C\xC2\x90"
+                                 "\x94\x82\xAA\x91\xAB\x82\xE8\x82\xDC\x82\xB9\x82\xF1\n";
+
+std::string fault_lines(const char* kind) {
+    return std::string("Floating point error: ") + kind + ".\nAbnormal program termination\n";
+}
+
+// Element values: a circle of radius 1 in the ecliptic, with one value changed.
+std::string orbit_with(int index, const std::string& value) {
+    std::vector<std::string> lines = {"2451545.0", "0", "0", "0", "0", "0", "0", "0", "0",
+                                      "0",         "0", "0", "0", "0", "0", "0", "0", "0",
+                                      "0",         "0", "0", "1", "0", "0", "0"};
+    lines[static_cast<std::size_t>(index)] = value;
+    std::string text = "# test orbit\n";
+    for (const std::string& line : lines) {
+        text += line + "\n";
+    }
+    return text;
+}
+
+struct Golden {
+    const char* why;
+    std::vector<std::string> args;
+    std::string out;
+    std::string err;
+    int status;
+};
+
+class EndToEnd : public ::testing::Test {
+  protected:
+    ProcessResult run(const std::vector<std::string>& args) {
+        ProcessSpec spec;
+        spec.args = args;
+        spec.cwd = dir_.path();
+        return run_process(orbpos_binary, spec);
+    }
+    TempDir dir_;
+};
+
+TEST_F(EndToEnd, MessagesAndStatuses) {
+    dir_.write("SHORT.KPL", "# only 24\n" + std::string(24, '\n'));
+    dir_.write("E1.KPL", orbit_with(17, "1"));
+    dir_.write("E2.KPL", orbit_with(17, "1.5"));
+    dir_.write("FAR.KPL", orbit_with(3, "1e300"));
+    dir_.write("NAN.KPL", orbit_with(13, "+NAN"));
+    dir_.write("CIRCLE.KPL", orbit_with(0, "2451545.0"));
+    const Golden cases[] = {
+        {"no arguments", {}, "", "usage: orbpos file date\n", 1},
+        {"a file without a date", {"circle"}, "", "usage: orbpos file date\n", 1},
+        {"not found names the argument as typed", {"Pluto9", "2451545"}, "",
+         "Pluto9" + not_found_tail, 1},
+        {"too few values", {"short", "2451545"}, "", "short" + too_few_tail, 1},
+        {"e = 1", {"e1", "2451545"}, "", fault_lines("Domain"), 3},
+        {"e > 1", {"e2", "2451545"}, "", fault_lines("Domain"), 3},
+        {"a date that overflows an element", {"far", "1e308"}, "", fault_lines("Overflow"), 3},
+        {"an undefined inclination", {"nan", "2451545"}, "", fault_lines("Domain"), 3},
+        {"a calendar date that overflows", {"circle", "1e308", "1"}, "", fault_lines("Overflow"),
+         3},
+        {"an undefined Julian Day", {"circle", "+NAN"}, "", fault_lines("Domain"), 3},
+        {"the fault comes before the lookup", {"missing", "1e308", "1"}, "",
+         fault_lines("Overflow"), 3},
+    };
+    for (const Golden& c : cases) {
+        SCOPED_TRACE(c.why);
+        const ProcessResult r = run(c.args);
+        EXPECT_EQ(c.out, r.out);
+        EXPECT_EQ(c.err, r.err);
+        EXPECT_EQ(c.status, r.status);
+    }
+}
+
+// L, lambda, beta and R of Mars at J2000.0 from tests/data/reference.py
+// (40-digit arithmetic): 355.44656795, 359.44830262416689, -1.4194542374185037,
+// 1.3911591150613973.
+const std::string mars_j2000_labelled = "\x82\x6B = 355.446568\xDF  \x83\xC9 = 359.448303\xDF  "
+                                        "\x83\xC0 = -1.419454\xDF  \x82\x71 =   1.3911591\n";
+
+TEST_F(EndToEnd, LabelledReportIsOneExactLine) {
+    ProcessSpec spec;
+    spec.has_astrpath = true;
+    spec.astrpath = elements_dir;
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"mars", "2451545.0"}, {"mars", "2000", "1", "1.5"}, {"mars", "2.451545e6"},
+             {"mars", "2000", "1", "1.5", "ignored", "too"}}) {
+        // The shipped file, found through ASTRPATH from an empty directory.
+        spec.cwd = dir_.path();
+        spec.args = args;
+        const ProcessResult r = run_process(orbpos_binary, spec);
+        EXPECT_EQ(mars_j2000_labelled, r.out) << args[1];
+        EXPECT_EQ("", r.err);
+        EXPECT_EQ(0, r.status);
+    }
+}
+
+std::vector<double> exponent_values(const std::string& out) {
+    std::vector<double> values;
+    std::size_t start = 0;
+    for (std::size_t end; (end = out.find('\n', start)) != std::string::npos; start = end + 1) {
+        const std::string line = out.substr(start, end - start);
+        EXPECT_EQ(23u, line.size()) << line;
+        EXPECT_EQ('E', line[19]) << line;
+        values.push_back(std::strtod(line.c_str(), nullptr));
+    }
+    EXPECT_EQ(out.size(), start) << "the report ends with a line end";
+    return values;
+}
+
+TEST_F(EndToEnd, ExponentReportIsFourLines) {
+    ProcessSpec spec;
+    spec.cwd = dir_.path();
+    spec.has_astrpath = true;
+    spec.astrpath = elements_dir;
+    const double expected[4] = {355.44656795000000038, 359.44830262416689349,
+                                -1.4194542374185037381, 1.3911591150613973248};
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"mars", "2451545.0E"}, {"mars", "2.451545E6"}, {"mars", "2000E", "1", "1.5"}}) {
+        spec.args = args;
+        const ProcessResult r = run_process(orbpos_binary, spec);
+        EXPECT_EQ(0, r.status);
+        const std::vector<double> values = exponent_values(r.out);
+        ASSERT_EQ(4u, values.size()) << args[1];
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_NEAR(expected[i], values[static_cast<std::size_t>(i)], 1e-12) << args[1];
+        }
+    }
+}
+
+TEST_F(EndToEnd, LookupFromTheCommandLine) {
+    const std::string astr = dir_.make_dir("my elements");
+    dir_.write("my elements/venus.kpl", orbit_with(0, "2451545.0"));
+    dir_.write("cwd/CIRCLE.KPL", orbit_with(0, "2451545.0"));
+    ProcessSpec spec;
+    spec.cwd = dir_.path() + "/cwd";
+    spec.has_astrpath = true;
+    spec.astrpath = astr;
+    spec.args = {"Venus", "2451545E"};
+    ProcessResult r = run_process(orbpos_binary, spec);
+    EXPECT_EQ(0, r.status) << "a directory with a space, a lower-case file name";
+    EXPECT_EQ(" 0.0000000000000000E+00\n 0.0000000000000000E+00\n 0.0000000000000000E+00\n"
+              " 1.0000000000000000E+00\n",
+              r.out);
+    spec.has_astrpath = false;
+    r = run_process(orbpos_binary, spec);
+    EXPECT_EQ("Venus" + not_found_tail, r.err) << "ASTRPATH unset";
+    // The longest single argument Linux passes to a program is 128 KiB.
+    spec.args = {std::string(120000, 'x'), "2451545"};
+    r = run_process(orbpos_binary, spec);
+    EXPECT_EQ(1, r.status) << "an over-long name is not found";
+    EXPECT_TRUE(spec.args[0] + not_found_tail == r.err) << r.err.size() << " bytes on stderr";
+}
+
+TEST_F(EndToEnd, BreakEndsARunBlockedOnAFifo) {
+    ASSERT_EQ(0, mkfifo((dir_ / "FIFO.KPL").c_str(), 0600));
+    ProcessSpec spec;
+    spec.cwd = dir_.path();
+    spec.args = {"fifo", "2451545"};
+    spec.interrupt_after_ms = 300;
+    spec.timeout_ms = 5000;
+    const ProcessResult r = run_process(orbpos_binary, spec);
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(2, r.status);
+    EXPECT_EQ("", r.out);
+    EXPECT_EQ("", r.err);
+    EXPECT_LT(r.elapsed_ms, 1300);
+}
+
+TEST_F(EndToEnd, UnwrittenReportIsAFailure) {
+    dir_.write("CIRCLE.KPL", orbit_with(0, "2451545.0"));
+    ProcessSpec spec;
+    spec.cwd = dir_.path();
+    spec.args = {"circle", "2451545"};
+    spec.stdout_target = StdoutTarget::dev_full;
+    ProcessResult r = run_process(orbpos_binary, spec);
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ("orbpos: write error: No space left on device\n", r.err);
+    spec.stdout_target = StdoutTarget::closed;
+    r = run_process(orbpos_binary, spec);
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ("orbpos: write error: Bad file descriptor\n", r.err);
+}
+
+} // namespace

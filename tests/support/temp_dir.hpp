@@ -1,0 +1,29 @@
+// A temporary directory for one test, removed with everything in it.
+#pragma once
+
+#include <string>
+
+namespace orbpos_test {
+
+class TempDir {
+  public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& path() const { return path_; }
+    // The path of name inside the directory.
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+    // Writes a file (relative to the directory), creating its parent directories.
+    std::string write(const std::string& name, const std::string& bytes) const;
+    std::string make_dir(const std::string& name) const;
+
+  private:
+    std::string path_;
+};
+
+// An element file of 25 value lines with the given values, one per line.
+std::string element_text(const double (&values)[25]);
+
+} // namespace orbpos_test
