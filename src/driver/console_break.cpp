@@ -9,7 +9,9 @@ volatile std::sig_atomic_t break_arrived = 0;
 
 } // namespace
 
-void on_break(int /*signal*/) { break_arrived = 1; }
+void on_break(int /*signal*/) {
+    break_arrived = 1;
+}
 
 void install_break_handler() {
     struct sigaction action = {};
@@ -19,6 +21,8 @@ void install_break_handler() {
     sigaction(SIGINT, &action, nullptr);
 }
 
-bool break_requested() { return break_arrived != 0; }
+bool break_requested() {
+    return break_arrived != 0;
+}
 
 } // namespace orbpos

@@ -10,7 +10,9 @@ namespace {
 using ext = long double;
 
 // Floor of a product or quotient after rounding it to a double.
-double floor_of(long double value) { return std::floor(to_double(value)); }
+double floor_of(long double value) {
+    return std::floor(to_double(value));
+}
 
 } // namespace
 

@@ -24,7 +24,9 @@ constexpr const char* too_few_values_text =
     " \x92\x86\x82\xCC\x83\x66\x81\x5B\x83\x5E\x82\xCC\x8C\xC2\x90\x94\x82\xAA\x91\xAB\x82\xE8"
     "\x82\xDC\x82\xB9\x82\xF1\n";
 
-void write_error_text(const char* text) { std::fputs(text, stderr); }
+void write_error_text(const char* text) {
+    std::fputs(text, stderr);
+}
 
 } // namespace
 
@@ -49,7 +51,9 @@ int write_report(const HelioPosition& position, OutputMode mode) {
     return first_error;
 }
 
-void write_usage() { write_error_text("usage: orbpos file date\n"); }
+void write_usage() {
+    write_error_text("usage: orbpos file date\n");
+}
 
 void write_not_found(const char* argument) {
     write_error_text(argument);

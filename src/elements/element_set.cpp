@@ -29,8 +29,7 @@ void set_element_value(ElementSet& elements, int index, double value) {
         elements.epoch = value;
         return;
     }
-    ElementPolynomial& element =
-        element_of_value(elements, (index - 1) / coefficients_per_element);
+    ElementPolynomial& element = element_of_value(elements, (index - 1) / coefficients_per_element);
     switch ((index - 1) % coefficients_per_element) {
     case 0:
         element.c0 = value;

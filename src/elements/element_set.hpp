@@ -14,13 +14,13 @@ struct ElementPolynomial {
 
 // The fields in the order of the file's value lines.
 struct ElementSet {
-    double epoch;                             // Julian Day from which T is counted, days
-    ElementPolynomial mean_longitude;         // L, degrees
-    ElementPolynomial perihelion_longitude;   // longitude of perihelion, degrees
-    ElementPolynomial node_longitude;         // longitude of the ascending node, degrees
-    ElementPolynomial inclination;            // i, degrees
-    ElementPolynomial eccentricity;           // e, dimensionless
-    ElementPolynomial semi_major_axis;        // a, the unit in which R is reported
+    double epoch;                           // Julian Day from which T is counted, days
+    ElementPolynomial mean_longitude;       // L, degrees
+    ElementPolynomial perihelion_longitude; // longitude of perihelion, degrees
+    ElementPolynomial node_longitude;       // longitude of the ascending node, degrees
+    ElementPolynomial inclination;          // i, degrees
+    ElementPolynomial eccentricity;         // e, dimensionless
+    ElementPolynomial semi_major_axis;      // a, the unit in which R is reported
 };
 
 // The number of value lines an element file must hold.

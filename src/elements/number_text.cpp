@@ -27,9 +27,13 @@ constexpr std::int64_t exponent_cap = std::int64_t{1} << 40;
 // Any decimal exponent beyond this gives 0 or overflow whatever the digits.
 constexpr std::int64_t printed_exponent_cap = 99999;
 
-bool is_skipped_blank(unsigned char byte) { return byte == ' ' || (byte >= 0x09 && byte <= 0x0D); }
+bool is_skipped_blank(unsigned char byte) {
+    return byte == ' ' || (byte >= 0x09 && byte <= 0x0D);
+}
 
-bool is_digit(unsigned char byte) { return byte >= '0' && byte <= '9'; }
+bool is_digit(unsigned char byte) {
+    return byte >= '0' && byte <= '9';
+}
 
 std::int64_t saturate(std::int64_t value, std::int64_t cap) {
     return value > cap ? cap : (value < -cap ? -cap : value);
@@ -213,12 +217,14 @@ double number_scan_value(const NumberScan& scan) {
 double to_number(const char* text, std::size_t length) {
     NumberScan scan;
     number_scan_begin(scan);
-    for (std::size_t i = 0; i < length && number_scan_push(scan, static_cast<unsigned char>(text[i]));
-         ++i) {
+    for (std::size_t i = 0;
+         i < length && number_scan_push(scan, static_cast<unsigned char>(text[i])); ++i) {
     }
     return number_scan_value(scan);
 }
 
-double to_number(const char* text) { return to_number(text, std::strlen(text)); }
+double to_number(const char* text) {
+    return to_number(text, std::strlen(text));
+}
 
 } // namespace orbpos

@@ -39,12 +39,12 @@ struct NumberScan {
     bool negative;
     bool explicit_sign;
     bool any_digit;
-    bool sticky;               // a non-zero digit beyond the kept ones
+    bool sticky; // a non-zero digit beyond the kept ones
     bool exponent_negative;
-    std::uint8_t word_length;  // bytes of INF or NAN matched so far
-    char word_first;           // 'I' or 'N'
-    int digit_count;           // significant digits kept
-    std::int64_t point_exponent;  // value = 0.digits x 10^(point_exponent + exponent)
+    std::uint8_t word_length;    // bytes of INF or NAN matched so far
+    char word_first;             // 'I' or 'N'
+    int digit_count;             // significant digits kept
+    std::int64_t point_exponent; // value = 0.digits x 10^(point_exponent + exponent)
     std::int64_t exponent;
     char digits[kept_significant_digits];
 };

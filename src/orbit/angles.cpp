@@ -13,11 +13,17 @@ double radians_of(double angle_deg) {
 
 } // namespace
 
-double sin_deg(double angle_deg) { return to_double(sinl(radians_of(angle_deg))); }
+double sin_deg(double angle_deg) {
+    return to_double(sinl(radians_of(angle_deg)));
+}
 
-double cos_deg(double angle_deg) { return to_double(cosl(radians_of(angle_deg))); }
+double cos_deg(double angle_deg) {
+    return to_double(cosl(radians_of(angle_deg)));
+}
 
-double tan_deg(double angle_deg) { return to_double(tanl(radians_of(angle_deg))); }
+double tan_deg(double angle_deg) {
+    return to_double(tanl(radians_of(angle_deg)));
+}
 
 double norm360(double angle_deg) {
     // The remainder keeps the sign of the angle, so -360 gives a negative

@@ -25,21 +25,24 @@ constexpr int safeguarded_step_bound = 200;
 
 // The Newton correction of Kepler's equation at E, in degrees.
 double newton_correction(double mean_anomaly_deg, double eccentricity, double anomaly_deg) {
-    const long double numerator =
-        static_cast<long double>(sin_deg(anomaly_deg)) *
-            (static_cast<long double>(eccentricity) / DEG) +
-        (static_cast<long double>(mean_anomaly_deg) - anomaly_deg);
-    const long double denominator = 1.0L - static_cast<long double>(cos_deg(anomaly_deg)) * eccentricity;
+    const long double numerator = static_cast<long double>(sin_deg(anomaly_deg)) *
+                                      (static_cast<long double>(eccentricity) / DEG) +
+                                  (static_cast<long double>(mean_anomaly_deg) - anomaly_deg);
+    const long double denominator =
+        1.0L - static_cast<long double>(cos_deg(anomaly_deg)) * eccentricity;
     return to_double(numerator / denominator);
 }
 
-double add(double a, double b) { return to_double(static_cast<long double>(a) + b); }
+double add(double a, double b) {
+    return to_double(static_cast<long double>(a) + b);
+}
 
 // Newton's method kept inside a bracket that holds the root, bisecting
 // whenever a step would leave it.  Requires |e| < 1, where the equation has
 // exactly one root and f(E) = E - (e/DEG) sin E - M is increasing.
 double solve_safeguarded(double mean_anomaly_deg, double eccentricity, int* steps) {
-    const double reach_deg = to_double(std::fabs(static_cast<long double>(eccentricity)) / DEG + 1.0L);
+    const double reach_deg =
+        to_double(std::fabs(static_cast<long double>(eccentricity)) / DEG + 1.0L);
     double low = to_double(static_cast<long double>(mean_anomaly_deg) - reach_deg);
     double high = to_double(static_cast<long double>(mean_anomaly_deg) + reach_deg);
     double anomaly = mean_anomaly_deg;
@@ -101,8 +104,8 @@ KeplerTrace solve_kepler_traced(double mean_anomaly_deg, double eccentricity) {
                                        mean_anomaly_deg) > stray_bound_deg;
         if (trace.plain_corrections >= plain_correction_bound || (closed_orbit && strayed)) {
             if (closed_orbit) {
-                trace.eccentric_anomaly_deg = solve_safeguarded(
-                    mean_anomaly_deg, eccentricity, &trace.safeguarded_corrections);
+                trace.eccentric_anomaly_deg = solve_safeguarded(mean_anomaly_deg, eccentricity,
+                                                                &trace.safeguarded_corrections);
             }
             return trace;
         }

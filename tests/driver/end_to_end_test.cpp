@@ -73,18 +73,27 @@ TEST_F(EndToEnd, MessagesAndStatuses) {
     const Golden cases[] = {
         {"no arguments", {}, "", "usage: orbpos file date\n", 1},
         {"a file without a date", {"circle"}, "", "usage: orbpos file date\n", 1},
-        {"not found names the argument as typed", {"Pluto9", "2451545"}, "",
-         "Pluto9" + not_found_tail, 1},
+        {"not found names the argument as typed",
+         {"Pluto9", "2451545"},
+         "",
+         "Pluto9" + not_found_tail,
+         1},
         {"too few values", {"short", "2451545"}, "", "short" + too_few_tail, 1},
         {"e = 1", {"e1", "2451545"}, "", fault_lines("Domain"), 3},
         {"e > 1", {"e2", "2451545"}, "", fault_lines("Domain"), 3},
         {"a date that overflows an element", {"far", "1e308"}, "", fault_lines("Overflow"), 3},
         {"an undefined inclination", {"nan", "2451545"}, "", fault_lines("Domain"), 3},
-        {"a calendar date that overflows", {"circle", "1e308", "1"}, "", fault_lines("Overflow"),
+        {"a calendar date that overflows",
+         {"circle", "1e308", "1"},
+         "",
+         fault_lines("Overflow"),
          3},
         {"an undefined Julian Day", {"circle", "+NAN"}, "", fault_lines("Domain"), 3},
-        {"the fault comes before the lookup", {"missing", "1e308", "1"}, "",
-         fault_lines("Overflow"), 3},
+        {"the fault comes before the lookup",
+         {"missing", "1e308", "1"},
+         "",
+         fault_lines("Overflow"),
+         3},
     };
     for (const Golden& c : cases) {
         SCOPED_TRACE(c.why);
@@ -105,9 +114,11 @@ TEST_F(EndToEnd, LabelledReportIsOneExactLine) {
     ProcessSpec spec;
     spec.has_astrpath = true;
     spec.astrpath = elements_dir;
-    for (const auto& args : std::vector<std::vector<std::string>>{
-             {"mars", "2451545.0"}, {"mars", "2000", "1", "1.5"}, {"mars", "2.451545e6"},
-             {"mars", "2000", "1", "1.5", "ignored", "too"}}) {
+    for (const auto& args :
+         std::vector<std::vector<std::string>>{{"mars", "2451545.0"},
+                                               {"mars", "2000", "1", "1.5"},
+                                               {"mars", "2.451545e6"},
+                                               {"mars", "2000", "1", "1.5", "ignored", "too"}}) {
         // The shipped file, found through ASTRPATH from an empty directory.
         spec.cwd = dir_.path();
         spec.args = args;
@@ -149,6 +160,22 @@ TEST_F(EndToEnd, ExponentReportIsFourLines) {
             EXPECT_NEAR(expected[i], values[static_cast<std::size_t>(i)], 1e-12) << args[1];
         }
     }
+}
+
+TEST_F(EndToEnd, CalendarFormsAndSignedZeros) {
+    // L = -360 reduces to a negative zero, printed with its sign.  M is
+    // that zero too, but the first Kepler correction -0 + (M - E) = +0 makes
+    // E, and with it the longitude, a positive zero.
+    dir_.write("TURN.KPL", orbit_with(1, "-360"));
+    const std::string turn = "\x82\x6B =  -0.000000\xDF  \x83\xC9 =   0.000000\xDF  "
+                             "\x83\xC0 =  0.000000\xDF  \x82\x71 =   1.0000000\n";
+    EXPECT_EQ(turn, run({"turn", "2451545"}).out);
+    // Three date arguments mean day 1: 2000 3 is JD 2451604.5.
+    dir_.write("CIRCLE.KPL", orbit_with(2, "36000"));
+    const ProcessResult month_only = run({"circle", "2000E", "3"});
+    EXPECT_EQ(0, month_only.status);
+    EXPECT_EQ(run({"circle", "2451604.5E"}).out, month_only.out);
+    EXPECT_EQ(run({"circle", "2000E", "3", "1"}).out, month_only.out);
 }
 
 TEST_F(EndToEnd, LookupFromTheCommandLine) {

@@ -16,8 +16,8 @@ TEST(Norm360, Reductions) {
         bool negative_zero;
     };
     const Case cases[] = {
-        {-30, 330, false}, {720, 0, false},  {359, 359, false}, {360.5, 0.5, false},
-        {-360, 0, true},   {-720, 0, true},  {0, 0, false},     {-1e-300, 360, false},
+        {-30, 330, false}, {720, 0, false}, {359, 359, false}, {360.5, 0.5, false},
+        {-360, 0, true},   {-720, 0, true}, {0, 0, false},     {-1e-300, 360, false},
         {1e6, 280, false}, {-0.0, 0, true},
     };
     for (const Case& c : cases) {

@@ -24,8 +24,8 @@ struct ProcessSpec {
 struct ProcessResult {
     std::string out;
     std::string err;
-    int status = -1;      // exit status, or -1 if killed by a signal
-    int signal = 0;       // the signal that ended it, if any
+    int status = -1; // exit status, or -1 if killed by a signal
+    int signal = 0;  // the signal that ended it, if any
     bool timed_out = false;
     long elapsed_ms = 0;
 };
