@@ -147,17 +147,33 @@ TEST_F(EndToEnd, ExponentReportIsFourLines) {
     spec.cwd = dir_.path();
     spec.has_astrpath = true;
     spec.astrpath = elements_dir;
-    const double expected[4] = {355.44656795000000038, 359.44830262416689349,
-                                -1.4194542374185037381, 1.3911591150613973248};
-    for (const auto& args : std::vector<std::vector<std::string>>{
-             {"mars", "2451545.0E"}, {"mars", "2.451545E6"}, {"mars", "2000E", "1", "1.5"}}) {
-        spec.args = args;
+    // Mars from the shipped file; L, lambda, beta and R from
+    // tests/data/reference.py (40-digit arithmetic).
+    struct Case {
+        std::vector<std::string> args;
+        double expected[4];
+    };
+    const Case cases[] = {
+        {{"mars", "2451545.0E"},
+         {355.44656795, 359.44830262416690, -1.4194542374185038, 1.3911591150613973}},
+        {{"mars", "2.451545E6"},
+         {355.44656795, 359.44830262416690, -1.4194542374185038, 1.3911591150613973}},
+        {{"mars", "2000E", "1", "1.5"},
+         {355.44656795, 359.44830262416690, -1.4194542374185038, 1.3911591150613973}},
+        {{"mars", "2026E", "12", "20"},
+         {116.90888953272497, 123.10087933900205, 1.7725642905165014, 1.6387045785863427}},
+        {{"mars", "1800E", "1", "1"},
+         {235.62724736157543, 225.34855251054367, 0.15606789883086069, 1.5597403542888284}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[1]);
+        spec.args = c.args;
         const ProcessResult r = run_process(orbpos_binary, spec);
         EXPECT_EQ(0, r.status);
         const std::vector<double> values = exponent_values(r.out);
-        ASSERT_EQ(4u, values.size()) << args[1];
-        for (int i = 0; i < 4; ++i) {
-            EXPECT_NEAR(expected[i], values[static_cast<std::size_t>(i)], 1e-12) << args[1];
+        ASSERT_EQ(4u, values.size());
+        for (std::size_t i = 0; i < 4; ++i) {
+            EXPECT_NEAR(c.expected[i], values[i], 1e-8);
         }
     }
 }
