@@ -1,15 +1,39 @@
 #!/usr/bin/env bash
-# Builds orbpos and runs every test: once in the Release build that ships,
-# once under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Builds orbpos and runs every test and check:
+#   1. the Release build that ships, and its tests;
+#   2. the same tests under AddressSanitizer and UndefinedBehaviorSanitizer;
+#   3. the end-to-end tests with the program under valgrind memcheck;
+#   4. the libFuzzer targets, FUZZ_SECONDS (default 60) each;
+#   5. clang-tidy over the tree.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
+step() { printf '\n== %s\n' "$*"; }
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+step "Release build and tests"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
+step "AddressSanitizer and UndefinedBehaviorSanitizer build and tests"
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DORBPOS_SANITIZE=ON
 cmake --build build-sanitize -j "$jobs"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+
+step "End-to-end tests under valgrind memcheck"
+cmake -S . -B build-valgrind -DCMAKE_BUILD_TYPE=Release -DORBPOS_STATIC=OFF -DORBPOS_ACCURACY=OFF
+cmake --build build-valgrind -j "$jobs" --target orbpos orbpos_end_to_end_tests
+ORBPOS_TEST_WRAPPER="valgrind -q --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite" \
+    build-valgrind/tests/orbpos_end_to_end_tests
+
+step "Fuzzing"
+bash scripts/fuzz.sh
+
+step "clang-tidy"
+run-clang-tidy -p build -quiet 'src/|tests/' > build/clang-tidy.log 2>&1 || true
+if grep -E '(warning|error):' build/clang-tidy.log; then
+    echo "clang-tidy: findings above" >&2
+    exit 1
+fi
+echo "clang-tidy: no findings"

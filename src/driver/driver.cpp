@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <fcntl.h>
+#include <unistd.h>
 
 namespace orbpos {
 namespace {
@@ -24,6 +25,7 @@ struct Run {
     HelioPosition position;
     FpFault fault;
     int write_error;
+    int element_fd; // open from the lookup to the end of the run
 };
 
 char element_file_name[path_buffer_size];
@@ -63,15 +65,14 @@ Outcome run_steps(Run& run) {
     if (make_element_file_name(run.argv[1], element_file_name, sizeof element_file_name)) {
         path = find_element_file(element_file_name);
     }
-    // The stream stays open until the process ends.
-    const int fd = path != nullptr ? open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY) : -1;
+    run.element_fd = path != nullptr ? open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY) : -1;
     if (break_requested()) {
         return Outcome::interrupted;
     }
-    if (fd < 0) {
+    if (run.element_fd < 0) {
         return Outcome::not_found;
     }
-    if (!read_element_set(fd, run.elements)) {
+    if (!read_element_set(run.element_fd, run.elements)) {
         return break_requested() ? Outcome::interrupted : Outcome::too_few_values;
     }
 
@@ -113,7 +114,7 @@ int report_outcome(const Run& run, Outcome outcome) {
     case Outcome::interrupted:
         break;
     }
-    std::fflush(stdout); // what was already written goes out
+    (void)std::fflush(stdout); // what was already written goes out
     return status_break;
 }
 
@@ -125,7 +126,12 @@ int run_orbpos(int argc, char* argv[]) {
     run = Run{};
     run.argc = argc;
     run.argv = argv;
-    return report_outcome(run, run_steps(run));
+    run.element_fd = -1;
+    const int status = report_outcome(run, run_steps(run));
+    if (run.element_fd >= 0) {
+        close(run.element_fd); // the run is over, whatever its outcome
+    }
+    return status;
 }
 
 } // namespace orbpos

@@ -24,8 +24,9 @@ constexpr const char* too_few_values_text =
     " \x92\x86\x82\xCC\x83\x66\x81\x5B\x83\x5E\x82\xCC\x8C\xC2\x90\x94\x82\xAA\x91\xAB\x82\xE8"
     "\x82\xDC\x82\xB9\x82\xF1\n";
 
+// Standard error is the last resort: a message that cannot be written is lost.
 void write_error_text(const char* text) {
-    std::fputs(text, stderr);
+    (void)std::fputs(text, stderr);
 }
 
 } // namespace
@@ -66,12 +67,12 @@ void write_too_few_values(const char* argument) {
 }
 
 void write_fault(FpFault fault) {
-    std::fprintf(stderr, "Floating point error: %s.\n", fault_name(fault));
+    (void)std::fprintf(stderr, "Floating point error: %s.\n", fault_name(fault));
     write_error_text("Abnormal program termination\n");
 }
 
 void write_write_error(int error_number) {
-    std::fprintf(stderr, "orbpos: write error: %s\n", std::strerror(error_number));
+    (void)std::fprintf(stderr, "orbpos: write error: %s\n", std::strerror(error_number));
 }
 
 } // namespace orbpos

@@ -2,6 +2,7 @@
 #include "elements/element_file.hpp"
 
 #include <cerrno>
+#include <cstring>
 #include <unistd.h>
 
 namespace orbpos {
@@ -11,7 +12,7 @@ constexpr unsigned char carriage_return = 0x0D;
 constexpr unsigned char end_of_text = 0x1A;
 
 // Bytes taken from the file per read.
-constexpr std::size_t read_chunk_size = 4096;
+constexpr std::size_t read_chunk_size = 65536;
 
 void store_value(ElementParser& parser) {
     set_element_value(parser.elements, parser.value_count, number_scan_value(parser.number));
@@ -72,8 +73,30 @@ void element_parser_begin(ElementParser& parser) {
     number_scan_begin(parser.number);
 }
 
+// The rest of a comment or of a value line is not looked at: it is skipped
+// to its line feed, unless byte 1A ends the text first.  Returns the index
+// of the line feed, or length if the line goes on past these bytes.
+std::size_t skip_line(ElementParser& parser, const char* bytes, std::size_t from,
+                      std::size_t length) {
+    const void* line_feed = std::memchr(bytes + from, '\n', length - from);
+    const std::size_t line_end =
+        line_feed != nullptr ? static_cast<std::size_t>(static_cast<const char*>(line_feed) - bytes)
+                             : length;
+    if (std::memchr(bytes + from, end_of_text, line_end - from) != nullptr) {
+        parser.text_ended = true;
+        return length;
+    }
+    return line_end;
+}
+
 bool element_parser_feed(ElementParser& parser, const char* bytes, std::size_t length) {
     for (std::size_t i = 0; i < length && !parser.text_ended; ++i) {
+        if (parser.line == LineState::comment || parser.line == LineState::rest_of_line) {
+            i = skip_line(parser, bytes, i, length);
+            if (i == length) {
+                break;
+            }
+        }
         const auto byte = static_cast<unsigned char>(bytes[i]);
         if (byte == carriage_return) {
             continue;

@@ -28,9 +28,9 @@ FpFault classify(int si_code) {
 void on_fault(int /*signal*/, siginfo_t* info, void* /*context*/) {
     const FpFault fault = classify(info->si_code);
     if (fault_return_armed == 0) {
-        // Not raised by a trapping step; nothing to return to.
-        std::signal(SIGFPE, SIG_DFL);
-        std::raise(SIGFPE);
+        // Not raised by a trapping step: there is nothing to return to, so
+        // the faulting instruction runs again under the default action.
+        (void)std::signal(SIGFPE, SIG_DFL);
         return;
     }
     fault_return_armed = 0;

@@ -97,6 +97,9 @@ TEST_F(EndToEnd, MessagesAndStatuses) {
     };
     for (const Golden& c : cases) {
         SCOPED_TRACE(c.why);
+        if (c.status == 3 && orbpos_test::under_wrapper()) {
+            continue; // a wrapper such as valgrind does not trap floating-point faults
+        }
         const ProcessResult r = run(c.args);
         EXPECT_EQ(c.out, r.out);
         EXPECT_EQ(c.err, r.err);
@@ -219,6 +222,9 @@ TEST_F(EndToEnd, LookupFromTheCommandLine) {
 }
 
 TEST_F(EndToEnd, BreakEndsARunBlockedOnAFifo) {
+    if (orbpos_test::under_wrapper()) {
+        GTEST_SKIP() << "timing of a break under a wrapper";
+    }
     ASSERT_EQ(0, mkfifo((dir_ / "FIFO.KPL").c_str(), 0600));
     ProcessSpec spec;
     spec.cwd = dir_.path();

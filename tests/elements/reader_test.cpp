@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -30,6 +32,14 @@ double value_at(const ElementSet& elements, int index) {
     double values[25];
     std::memcpy(values, &elements, sizeof values);
     return values[index];
+}
+
+// The bits of the 25 values, so that equal texts can be seen to give equal
+// doubles, zeros' signs and NaNs included.
+std::array<std::uint64_t, 25> bits_of(const ElementSet& elements) {
+    std::array<std::uint64_t, 25> bits{};
+    std::memcpy(bits.data(), &elements, sizeof bits);
+    return bits;
 }
 
 struct ReadResult {
@@ -131,7 +141,7 @@ TEST(ElementReader, PiecesOfAnySizeReadAlike) {
         orbpos::element_parser_feed(parser, &byte, 1);
     }
     ASSERT_TRUE(orbpos::element_parser_finish(parser));
-    EXPECT_EQ(0, std::memcmp(&whole.elements, &parser.elements, sizeof(ElementSet)));
+    EXPECT_EQ(bits_of(whole.elements), bits_of(parser.elements));
 }
 
 TEST(ElementReader, StopsFeedingAfterTheLastValue) {

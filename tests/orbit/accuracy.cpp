@@ -131,7 +131,9 @@ struct Statistic {
         sum_of_squares += value * value;
         ++count;
     }
-    double rms() const { return count > 0 ? std::sqrt(sum_of_squares / count) : 0; }
+    double rms() const {
+        return count > 0 ? std::sqrt(sum_of_squares / static_cast<double>(count)) : 0;
+    }
 };
 
 struct Statistics {
@@ -186,9 +188,9 @@ BodyReport measure(const std::string& dir, const Body& body, std::FILE* csv) {
             report.agreement.add(difference(erfa_as_position, nova).lon_arcsec);
         }
         if (csv != nullptr) {
-            std::fprintf(csv, "%.4f,%s,%.3f,%.3f,%.1f,%.3f,%.3f,%.1f\n", year_of(jd), body.name,
-                         d_nova.lon_arcsec, d_nova.lat_arcsec, d_nova.radius_km, d_erfa.lon_arcsec,
-                         d_erfa.lat_arcsec, d_erfa.radius_km);
+            (void)std::fprintf(csv, "%.4f,%s,%.3f,%.3f,%.1f,%.3f,%.3f,%.1f\n", year_of(jd),
+                               body.name, d_nova.lon_arcsec, d_nova.lat_arcsec, d_nova.radius_km,
+                               d_erfa.lon_arcsec, d_erfa.lat_arcsec, d_erfa.radius_km);
         }
     }
     return report;
@@ -240,7 +242,7 @@ bool check(const Body& body, const BodyReport& r) {
 
 int main(int argc, char* argv[]) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: orbpos_accuracy ELEMENTS_DIR [--table | --csv FILE]\n");
+        (void)std::fprintf(stderr, "usage: orbpos_accuracy ELEMENTS_DIR [--table | --csv FILE]\n");
         return 2;
     }
     const std::string dir = argv[1];
@@ -252,8 +254,8 @@ int main(int argc, char* argv[]) {
             std::perror(argv[3]);
             return 2;
         }
-        std::fprintf(csv, "year,body,libnova_lon_arcsec,libnova_lat_arcsec,libnova_radius_km,"
-                          "erfa_lon_arcsec,erfa_lat_arcsec,erfa_radius_km\n");
+        (void)std::fprintf(csv, "year,body,libnova_lon_arcsec,libnova_lat_arcsec,libnova_radius_km,"
+                                "erfa_lon_arcsec,erfa_lat_arcsec,erfa_radius_km\n");
     }
     if (table) {
         std::printf("| body | reference | longitude max (\") | rms (\") | latitude max (\") | "
@@ -273,8 +275,9 @@ int main(int argc, char* argv[]) {
             all_ok = check(body, r) && all_ok;
         }
     }
-    if (csv != nullptr) {
-        std::fclose(csv);
+    if (csv != nullptr && std::fclose(csv) != 0) {
+        std::perror("differences");
+        return 2;
     }
     return all_ok ? 0 : 1;
 }

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -115,6 +117,37 @@ TEST(Kepler, HighEccentricityReachesTheRoot) {
             EXPECT_NEAR(plain, trace.eccentric_anomaly_deg, tolerance);
         }
     }
+}
+
+TEST(Kepler, EveryCaseEndsPromptlyAndClosedOrbitsSatisfyTheEquation) {
+    const double eccentricities[] = {0.97,        0.975,     0.98,   0.985,   0.99,     0.995,
+                                     0.999,       0.9995,    0.9999, 0.99999, 0.999999, 1.0,
+                                     1.0 + 1e-12, 1.0000001, 1.01,   1.5,     -0.999999};
+    const double mean_anomalies[] = {
+        1e-12, 1e-9, 1e-6, 1e-4, 0.001, 0.01,  0.1,        0.27711816846572068,
+        1,     3,    10,   180,  350,   359.9, 359.999999, 360 - 1e-9};
+    double slowest_ms = 0;
+    for (double e : eccentricities) {
+        for (double m : mean_anomalies) {
+            const auto start = std::chrono::steady_clock::now();
+            const orbpos::KeplerTrace trace = solve_kepler_traced(m, e);
+            const double ms =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                    .count();
+            slowest_ms = std::max(slowest_ms, ms);
+            if (std::fabs(e) < 1) {
+                // The residual E - (e/DEG) sin E - M, evaluated in extended
+                // precision, is a correction's size times the slope: tiny.
+                const long double anomaly = trace.eccentric_anomaly_deg;
+                const long double residual =
+                    anomaly - (static_cast<long double>(e) / DEG) * sinl(anomaly * DEG) - m;
+                EXPECT_LT(std::fabs(static_cast<double>(residual)), 1e-10)
+                    << "e=" << e << " M=" << m;
+            }
+        }
+    }
+    EXPECT_LT(slowest_ms, 5.0);
+    std::printf("slowest Kepler case: %.3f ms\n", slowest_ms);
 }
 
 TEST(Kepler, OpenOrbitsStopAtTheBound) {

@@ -161,25 +161,25 @@ TEST(Position, FloatingPointFaults) {
     const double nan = std::numeric_limits<double>::signaling_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     struct Case {
-        int index;
         double value;
         double julian_day;
-        FpFault expected;
         const char* why;
+        int index;
+        FpFault expected;
     };
     const Case cases[] = {
-        {-1, 0, 2451545.0, FpFault::none, "ordinary orbit"},
-        {17, 1.0, 2451545.0, FpFault::domain, "e = 1: 0/0 in R"},
-        {17, 1.5, 2451545.0, FpFault::domain, "e > 1: square root of a negative number"},
-        {17, -1.5, 2451545.0, FpFault::domain, "e < -1: likewise"},
-        {3, 1e300, 1e308, FpFault::overflow, "a far date overflows an element first"},
-        {0, nan, 2451545.0, FpFault::domain, "an undefined epoch"},
-        {1, nan, 2451545.0, FpFault::domain, "an undefined mean longitude"},
-        {13, nan, 2451545.0, FpFault::domain, "an undefined inclination"},
-        {21, nan, 2451545.0, FpFault::domain, "an undefined semi-major axis"},
-        {0, inf, 2451545.0, FpFault::domain, "an infinite epoch: 0 * inf in an element"},
-        {-1, 0, nan, FpFault::domain, "an undefined date"},
-        {-1, 0, inf, FpFault::domain, "an infinite date"},
+        {0, 2451545.0, "ordinary orbit", -1, FpFault::none},
+        {1.0, 2451545.0, "e = 1: 0/0 in R", 17, FpFault::domain},
+        {1.5, 2451545.0, "e > 1: square root of a negative number", 17, FpFault::domain},
+        {-1.5, 2451545.0, "e < -1: likewise", 17, FpFault::domain},
+        {1e300, 1e308, "a far date overflows an element first", 3, FpFault::overflow},
+        {nan, 2451545.0, "an undefined epoch", 0, FpFault::domain},
+        {nan, 2451545.0, "an undefined mean longitude", 1, FpFault::domain},
+        {nan, 2451545.0, "an undefined inclination", 13, FpFault::domain},
+        {nan, 2451545.0, "an undefined semi-major axis", 21, FpFault::domain},
+        {inf, 2451545.0, "an infinite epoch: 0 * inf in an element", 0, FpFault::domain},
+        {0, nan, "an undefined date", -1, FpFault::domain},
+        {0, inf, "an infinite date", -1, FpFault::domain},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);

@@ -3,14 +3,15 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace orbpos_test {
 namespace {
@@ -21,18 +22,45 @@ long since_ms(std::chrono::steady_clock::time_point start) {
                                  .count());
 }
 
-[[noreturn]] void exec_child(const std::string& program, const ProcessSpec& spec, int out_fd,
-                             int err_fd) {
+std::vector<std::string> wrapper_words() {
+    std::vector<std::string> words;
+    const char* wrapper = std::getenv("ORBPOS_TEST_WRAPPER");
+    std::string word;
+    for (const char* c = wrapper != nullptr ? wrapper : ""; *c != '\0'; ++c) {
+        if (*c == ' ') {
+            if (!word.empty()) {
+                words.push_back(word);
+            }
+            word.clear();
+        } else {
+            word += *c;
+        }
+    }
+    if (!word.empty()) {
+        words.push_back(word);
+    }
+    return words;
+}
+
+void set_up_child(const ProcessSpec& spec, int out_fd, int err_fd, int broken_fd) {
     const int null_in = open("/dev/null", O_RDONLY);
     dup2(null_in, 0);
-    if (spec.stdout_target == StdoutTarget::pipe) {
+    switch (spec.stdout_target) {
+    case StdoutTarget::pipe:
         dup2(out_fd, 1);
-    } else if (spec.stdout_target == StdoutTarget::dev_full) {
+        break;
+    case StdoutTarget::dev_full:
         dup2(open("/dev/full", O_WRONLY), 1);
-    } else {
+        break;
+    case StdoutTarget::closed:
         close(1);
+        break;
+    case StdoutTarget::broken_pipe:
+        dup2(broken_fd, 1);
+        break;
     }
     dup2(err_fd, 2);
+    (void)signal(SIGPIPE, spec.ignore_sigpipe ? SIG_IGN : SIG_DFL);
     if (!spec.cwd.empty() && chdir(spec.cwd.c_str()) != 0) {
         _exit(127);
     }
@@ -43,31 +71,65 @@ long since_ms(std::chrono::steady_clock::time_point start) {
     for (const std::string& entry : spec.extra_env) {
         putenv(const_cast<char*>(entry.c_str()));
     }
+}
+
+[[noreturn]] void exec_program(const std::string& program, const ProcessSpec& spec) {
+    std::vector<std::string> words = wrapper_words();
+    words.push_back(program);
+    words.insert(words.end(), spec.args.begin(), spec.args.end());
     std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& arg : spec.args) {
-        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.reserve(words.size() + 1);
+    for (std::string& word : words) {
+        argv.push_back(word.data());
     }
     argv.push_back(nullptr);
-    execve(program.c_str(), argv.data(), environ);
+    execvp(argv[0], argv.data());
     _exit(127);
 }
 
+ProcessResult run_child(const std::function<void()>& in_child, const ProcessSpec& spec);
+
 } // namespace
 
+bool under_wrapper() {
+    return !wrapper_words().empty();
+}
+
 ProcessResult run_process(const std::string& program, const ProcessSpec& spec) {
+    return run_child([&] { exec_program(program, spec); }, spec);
+}
+
+ProcessResult run_in_child(const std::function<int()>& body, const ProcessSpec& spec) {
+    return run_child(
+        [&] {
+            const int status = body();
+            (void)std::fflush(stdout);
+            _exit(status);
+        },
+        spec);
+}
+
+namespace {
+
+ProcessResult run_child(const std::function<void()>& in_child, const ProcessSpec& spec) {
     int out_pipe[2];
     int err_pipe[2];
-    if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0) {
+    int broken_pipe[2];
+    if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0 ||
+        pipe2(broken_pipe, O_CLOEXEC) != 0) {
         throw std::runtime_error("pipe failed");
     }
+    close(broken_pipe[0]); // nobody will ever read this one
     const auto start = std::chrono::steady_clock::now();
     const pid_t child = fork();
     if (child == 0) {
-        exec_child(program, spec, out_pipe[1], err_pipe[1]);
+        set_up_child(spec, out_pipe[1], err_pipe[1], broken_pipe[1]);
+        in_child();
+        _exit(127);
     }
     close(out_pipe[1]);
     close(err_pipe[1]);
+    close(broken_pipe[1]);
 
     ProcessResult result;
     bool interrupted = false;
@@ -114,8 +176,10 @@ ProcessResult run_process(const std::string& program, const ProcessSpec& spec) {
         }
     }
     int wait_status = 0;
-    waitpid(child, &wait_status, 0);
+    struct rusage usage = {};
+    wait4(child, &wait_status, 0, &usage);
     result.elapsed_ms = since_ms(start);
+    result.peak_rss_kib = usage.ru_maxrss;
     if (WIFEXITED(wait_status)) {
         result.status = WEXITSTATUS(wait_status);
     } else if (WIFSIGNALED(wait_status)) {
@@ -123,5 +187,7 @@ ProcessResult run_process(const std::string& program, const ProcessSpec& spec) {
     }
     return result;
 }
+
+} // namespace
 
 } // namespace orbpos_test

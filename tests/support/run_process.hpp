@@ -1,12 +1,13 @@
 // Runs the built program as a user would, and collects what it did.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace orbpos_test {
 
-enum class StdoutTarget { pipe, dev_full, closed };
+enum class StdoutTarget { pipe, dev_full, closed, broken_pipe };
 
 struct ProcessSpec {
     std::vector<std::string> args; // after the program name
@@ -19,6 +20,7 @@ struct ProcessSpec {
     // Send SIGINT this many milliseconds after the start; negative: never.
     int interrupt_after_ms = -1;
     int timeout_ms = 10000;
+    bool ignore_sigpipe = false;
 };
 
 struct ProcessResult {
@@ -28,8 +30,21 @@ struct ProcessResult {
     int signal = 0;  // the signal that ended it, if any
     bool timed_out = false;
     long elapsed_ms = 0;
+    long peak_rss_kib = 0;
 };
 
+// Runs program with spec.args.  When the environment variable
+// ORBPOS_TEST_WRAPPER is set (for example to "valgrind -q --error-exitcode=99"),
+// the program runs under that command.
 ProcessResult run_process(const std::string& program, const ProcessSpec& spec);
+
+// Runs body in a child process set up as spec says (without the wrapper);
+// its return value is the exit status.  For inputs that no exec can pass,
+// such as an argument of more than 128 KiB.
+ProcessResult run_in_child(const std::function<int()>& body, const ProcessSpec& spec);
+
+// Whether the programs run under a wrapper such as valgrind, which neither
+// traps floating-point faults nor keeps the timing of a bare run.
+bool under_wrapper();
 
 } // namespace orbpos_test

@@ -44,8 +44,8 @@ std::string element_text(const double (&values)[25]) {
     std::string text;
     char line[64];
     for (double value : values) {
-        std::snprintf(line, sizeof line, "%.17g\n", value);
-        text += line;
+        const int length = std::snprintf(line, sizeof line, "%.17g\n", value);
+        text.append(line, static_cast<std::size_t>(length));
     }
     return text;
 }

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang (AddressSanitizer and
+# UndefinedBehaviorSanitizer on) and runs each for a bounded time from its
+# checked-in seed corpus with a fixed seed.  Any finding fails the script.
+#   FUZZ_SECONDS  seconds per target (default 60)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${FUZZ_SECONDS:-60}
+cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+    -DORBPOS_FUZZ=ON >/dev/null
+cmake --build build-fuzz -j "$(nproc 2>/dev/null || echo 2)" \
+    --target fuzz_number fuzz_reader fuzz_run >/dev/null
+
+work=$(mktemp -d)
+trap 'rm -rf "$work" /tmp/orbpos-fuzz-*' EXIT
+run_target() {
+    local target=$1 corpus=$2
+    shift 2
+    mkdir -p "$work/$target"
+    # New inputs go to the scratch corpus; the checked-in seeds stay as they are.
+    if ! (cd "$work" && "$OLDPWD/build-fuzz/$target" -seed=1 -max_total_time="$seconds" \
+            -rss_limit_mb=256 -malloc_limit_mb=64 -timeout=5 -print_final_stats=1 \
+            "$@" "$work/$target" "$OLDPWD/$corpus" >"$work/$target.log" 2>&1); then
+        tail -n 40 "$work/$target.log"
+        echo "fuzz: $target found a fault" >&2
+        return 1
+    fi
+    local runs
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/$target.log")
+    echo "fuzz: $target: $runs executions in $seconds s, no finding"
+}
+run_target fuzz_number tests/elements/corpus_number -max_len=4096
+run_target fuzz_reader tests/elements/corpus_reader -max_len=65536
+run_target fuzz_run tests/driver/corpus_run -max_len=8192 -close_fd_mask=2
