@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds orbpos and runs every test and check:
-#   1. the Release build that ships, and its tests;
+#   1. the Release build that ships, its tests, and a short run of the benchmarks;
 #   2. the same tests under AddressSanitizer and UndefinedBehaviorSanitizer;
 #   3. the end-to-end tests with the program under valgrind memcheck;
 #   4. the libFuzzer targets, FUZZ_SECONDS (default 60) each;
@@ -11,9 +11,10 @@ jobs=$(nproc 2>/dev/null || echo 2)
 step() { printf '\n== %s\n' "$*"; }
 
 step "Release build and tests"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DORBPOS_BENCH=ON
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
+build/orbpos_bench --benchmark_min_time=0.01 >/dev/null # the benchmarks still build and run
 
 step "AddressSanitizer and UndefinedBehaviorSanitizer build and tests"
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DORBPOS_SANITIZE=ON
@@ -31,7 +32,10 @@ step "Fuzzing"
 bash scripts/fuzz.sh
 
 step "clang-tidy"
-run-clang-tidy -p build -quiet 'src/|tests/' > build/clang-tidy.log 2>&1 || true
+# The fuzz targets are compiled only in the fuzz build, so they are checked from there.
+run-clang-tidy -p build -quiet 'src/|tests/|bench/' > build/clang-tidy.log 2>&1 || true
+cmake -S . -B build-fuzz -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
+run-clang-tidy -p build-fuzz -quiet 'tests/.*fuzz_' >> build/clang-tidy.log 2>&1 || true
 if grep -E '(warning|error):' build/clang-tidy.log; then
     echo "clang-tidy: findings above" >&2
     exit 1

@@ -9,6 +9,7 @@
 // AddressSanitizer sees because the input buffer has exactly its size.
 #include "elements/number_text.hpp"
 
+#include <bit>
 #include <cerrno>
 #include <cfloat>
 #include <cmath>
@@ -88,11 +89,12 @@ bool same_double(double a, double b) {
         return std::isnan(a) && std::isnan(b) && std::signbit(a) == std::signbit(b) &&
                issignaling(a) && issignaling(b);
     }
-    return std::memcmp(&a, &b, sizeof a) == 0;
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
 }
 
 } // namespace
 
+// NOLINTNEXTLINE(readability-identifier-naming): the name libFuzzer calls
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const double converted = orbpos::to_number(reinterpret_cast<const char*>(data), size);
     if (!same_double(converted, oracle(data, size))) {

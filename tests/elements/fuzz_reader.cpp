@@ -33,6 +33,7 @@ bool read_in_pieces(const char* text, std::size_t size, std::size_t piece,
 
 } // namespace
 
+// NOLINTNEXTLINE(readability-identifier-naming): the name libFuzzer calls
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) {
         return 0;
