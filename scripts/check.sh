@@ -4,26 +4,27 @@
 #   2. the same tests under AddressSanitizer and UndefinedBehaviorSanitizer;
 #   3. the end-to-end tests with the program under valgrind memcheck;
 #   4. the libFuzzer targets, FUZZ_SECONDS (default 60) each;
-#   5. clang-tidy over the tree.
+#   5. clang-tidy and clang-format over the tree, and the manual page's lint;
+#   6. cmake --install and the Debian package, installed and run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
 step() { printf '\n== %s\n' "$*"; }
 
 step "Release build and tests"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DORBPOS_BENCH=ON
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DORBPOS_TESTS=ON -DORBPOS_BENCH=ON
 cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs"
+ctest --test-dir build --no-tests=error --output-on-failure -j "$jobs"
 build/orbpos_bench --benchmark_min_time=0.01 >/dev/null # the benchmarks still build and run
 
 step "AddressSanitizer and UndefinedBehaviorSanitizer build and tests"
-cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DORBPOS_SANITIZE=ON
+cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DORBPOS_TESTS=ON -DORBPOS_SANITIZE=ON
 cmake --build build-sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+    ctest --test-dir build-sanitize --no-tests=error --output-on-failure -j "$jobs"
 
 step "End-to-end tests under valgrind memcheck"
-cmake -S . -B build-valgrind -DCMAKE_BUILD_TYPE=Release -DORBPOS_STATIC=OFF -DORBPOS_ACCURACY=OFF
+cmake -S . -B build-valgrind -DCMAKE_BUILD_TYPE=Release -DORBPOS_TESTS=ON -DORBPOS_STATIC=OFF -DORBPOS_ACCURACY=OFF
 cmake --build build-valgrind -j "$jobs" --target orbpos orbpos_end_to_end_tests
 ORBPOS_TEST_WRAPPER="valgrind -q --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite" \
     build-valgrind/tests/orbpos_end_to_end_tests
@@ -41,3 +42,12 @@ if grep -E '(warning|error):' build/clang-tidy.log; then
     exit 1
 fi
 echo "clang-tidy: no findings"
+
+step "Formatting and the manual page"
+find src tests bench -name '*.cpp' -o -name '*.hpp' | xargs clang-format --dry-run -Werror
+echo "clang-format: the tree is formatted"
+mandoc -T lint -W warning orbpos.1
+echo "mandoc: orbpos.1 has no warnings"
+
+step "Installation and package"
+bash scripts/install_test.sh build

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# Builds orbpos (Release, -O2) and prints where Mars stands on a date, in both
+# Builds orbpos (Release, -O2) and prints where Mars stands today, in both
 # output forms, with the shipped element files found through ASTRPATH.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DORBPOS_TESTS=OFF >/dev/null
-cmake --build build -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
+cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DORBPOS_TESTS=OFF >/dev/null
+cmake --build build-release -j "$(nproc 2>/dev/null || echo 2)" --target orbpos >/dev/null
 export ASTRPATH="$PWD/elements"
 cd /
-echo "orbpos mars 2026 12 20      (labelled form, Shift-JIS, shown through iconv)"
-orbpos_bin="$OLDPWD/build/orbpos"
-"$orbpos_bin" mars 2026 12 20 | iconv -f SHIFT_JIS -t UTF-8
-echo "orbpos mars 2026E 12 20     (exponent form: a capital E in the first date argument)"
-"$orbpos_bin" mars 2026E 12 20
+orbpos_bin="$OLDPWD/build-release/orbpos"
+read -r year month day <<< "$(date -u '+%Y %m %d')"
+echo "orbpos mars $year $month $day      (labelled form, Shift-JIS, shown through iconv)"
+"$orbpos_bin" mars "$year" "$month" "$day" | iconv -f SHIFT_JIS -t UTF-8
+echo "orbpos mars ${year}E $month $day     (exponent form: a capital E in the first date argument)"
+"$orbpos_bin" mars "${year}E" "$month" "$day"

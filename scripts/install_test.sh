@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Installs a built tree with cmake --install into a temporary prefix, then
+# builds the Debian package, unpacks it into a temporary root and runs the
+# installed program on an installed element file: both must hold the
+# expected files, and the program must print the expected report.
+#   scripts/install_test.sh BUILD_DIR
+set -euo pipefail
+build=$(cd "$1" && pwd)
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+root=$(mktemp -d)
+prefix=$(mktemp -d)
+trap 'rm -rf "$root" "$prefix"' EXIT
+fail() { echo "install_test: $*" >&2; exit 1; }
+
+cmake --install "$build" --prefix "$prefix" >/dev/null
+for file in bin/orbpos share/man/man1/orbpos.1 share/orbpos/elements/MARS.KPL \
+    share/orbpos/elements/EMB.KPL share/doc/orbpos/README.md share/doc/orbpos/ELEMENT-DATA.md; do
+    [ -e "$prefix/$file" ] || fail "cmake --install did not install $file"
+done
+[ "$(ls "$prefix/share/orbpos/elements" | wc -l)" -eq 9 ] || fail "not nine element files"
+
+(cd "$build" && cpack -G DEB >/dev/null)
+deb="$build/orbpos_${version}_$(dpkg --print-architecture).deb"
+[ -f "$deb" ] || fail "$deb was not built"
+for field in "Package: orbpos" "Version: $version" "Section: science"; do
+    dpkg-deb -f "$deb" | grep -qx "$field" || fail "no '$field' in the control file"
+done
+if dpkg-deb -f "$deb" | grep -q '^Depends:'; then
+    fail "the static program should depend on nothing"
+fi
+dpkg-deb -x "$deb" "$root"
+for file in usr/bin/orbpos usr/share/man/man1/orbpos.1 usr/share/doc/orbpos/README.md \
+    usr/share/orbpos/elements/MARS.KPL usr/share/orbpos/elements/PLUTO.KPL; do
+    [ -e "$root/$file" ] || fail "$file is not in the package"
+done
+# Mars at J2000.0, labelled form: the bytes of the report (Shift-JIS labels).
+expected=$(printf '\x82\x6B = 355.446568\xDF  \x83\xC9 = 359.448303\xDF  \x83\xC0 = -1.419454\xDF  \x82\x71 =   1.3911591')
+actual=$(cd / && ASTRPATH="$root/usr/share/orbpos/elements" "$root/usr/bin/orbpos" mars 2451545.0)
+if [ "$actual" != "$expected" ]; then
+    echo "install_test: the installed program printed something else:" >&2
+    printf '%s\n' "$actual" | od -c | head >&2
+    exit 1
+fi
+echo "install_test: cmake --install and $(basename "$deb") install the program, which runs"
