@@ -19,6 +19,7 @@ enum class Outcome { reported, usage, not_found, too_few_values, fault, interrup
 struct Run {
     int argc;
     char** argv;
+    double year, month, day; // the calendar form of the date
     double julian_day;
     OutputMode mode;
     ElementSet elements;
@@ -32,10 +33,7 @@ char element_file_name[path_buffer_size];
 
 void calendar_step(void* context) {
     Run& run = *static_cast<Run*>(context);
-    const double year = to_number(run.argv[2]);
-    const double month = to_number(run.argv[3]);
-    const double day = run.argc > 4 ? to_number(run.argv[4]) : 1.0;
-    run.julian_day = julian_day_from_calendar(year, month, day);
+    run.julian_day = julian_day_from_calendar(run.year, run.month, run.day);
 }
 
 void position_step(void* context) {
@@ -51,6 +49,9 @@ Outcome run_steps(Run& run) {
     if (run.argc == 3) {
         run.julian_day = to_number(run.argv[2]);
     } else {
+        run.year = to_number(run.argv[2]);
+        run.month = to_number(run.argv[3]);
+        run.day = run.argc > 4 ? to_number(run.argv[4]) : 1.0;
         run.fault = run_trapping_faults(calendar_step, &run);
         if (run.fault != FpFault::none) {
             return Outcome::fault;

@@ -45,7 +45,7 @@ const char* find_element_file_along(const char* name, const SearchList& dirs);
 // Reads the 25 values of an element file from an open file descriptor.
 // Returns true with elements filled, or false (too few values) if the text
 // ends, a read fails or a console break arrives before the 25th value line.
-// Reads no further than the 25th value.
+// Stops reading once the 25th value is in; nothing behind it is converted.
 bool read_element_set(int fd, ElementSet& elements);
 
 // The reader's text rules applied to bytes in memory, fed in pieces of any

@@ -65,47 +65,61 @@ bool equal_ignoring_ascii_case(const char* a, const char* b) {
     return *a == *b;
 }
 
+// Opens the directory that holds the candidate: "." for a bare name.
+DIR* open_candidate_directory(char* last_separator) {
+    if (last_separator == nullptr) {
+        return opendir(".");
+    }
+    if (last_separator == candidate) {
+        return opendir("/");
+    }
+    *last_separator = '\0';
+    DIR* const directory = opendir(candidate);
+    *last_separator = directory_separator;
+    return directory;
+}
+
 // Looks in the candidate's directory for a file whose name equals the
 // candidate's last component ignoring ASCII case; the bytewise smallest such
-// name that opens as a file wins.  On success the candidate holds its path.
+// name that opens as a file wins.  On success the candidate holds its path;
+// otherwise it is left as it was.
 bool match_ignoring_case() {
-    char* const slash = std::strrchr(candidate, directory_separator);
-    char* const leaf = slash != nullptr ? slash + 1 : candidate;
-    if (std::strlen(leaf) > NAME_MAX) {
+    char* const last_separator = std::strrchr(candidate, directory_separator);
+    char* const leaf = last_separator != nullptr ? last_separator + 1 : candidate;
+    const std::size_t leaf_size = std::strlen(leaf) + 1;
+    if (leaf_size > sizeof matched_leaf) {
         return false;
     }
-    if (slash != nullptr) {
-        *slash = '\0';
-    }
-    DIR* const directory = opendir(slash == nullptr ? "." : (slash == candidate ? "/" : candidate));
-    if (slash != nullptr) {
-        *slash = directory_separator;
-    }
+    DIR* const directory = open_candidate_directory(last_separator);
     if (directory == nullptr) {
         return false;
     }
+    char wanted_leaf[NAME_MAX + 1];
+    std::memcpy(wanted_leaf, leaf, leaf_size);
     matched_leaf[0] = '\0';
-    char exact_leaf[NAME_MAX + 1];
-    std::memcpy(exact_leaf, leaf, std::strlen(leaf) + 1);
     while (const dirent* entry = readdir(directory)) {
         if (break_requested()) {
             break;
         }
-        if (!equal_ignoring_ascii_case(entry->d_name, exact_leaf)) {
+        const bool better =
+            equal_ignoring_ascii_case(entry->d_name, wanted_leaf) &&
+            (matched_leaf[0] == '\0' || std::strcmp(entry->d_name, matched_leaf) < 0);
+        if (!better) {
             continue;
         }
-        if (matched_leaf[0] != '\0' && std::strcmp(entry->d_name, matched_leaf) >= 0) {
-            continue;
-        }
-        std::memcpy(leaf, entry->d_name, std::strlen(entry->d_name) + 1); // same length as before
+        // A name equal ignoring case has the leaf's length, so it fits in its place.
+        std::memcpy(leaf, entry->d_name, leaf_size);
         if (opens_as_file(candidate)) {
-            std::memcpy(matched_leaf, entry->d_name, std::strlen(entry->d_name) + 1);
+            std::memcpy(matched_leaf, entry->d_name, leaf_size);
         }
+        std::memcpy(leaf, wanted_leaf, leaf_size);
     }
     closedir(directory);
-    const char* const result = matched_leaf[0] != '\0' ? matched_leaf : exact_leaf;
-    std::memcpy(leaf, result, std::strlen(result) + 1);
-    return matched_leaf[0] != '\0';
+    if (matched_leaf[0] == '\0') {
+        return false;
+    }
+    std::memcpy(leaf, matched_leaf, leaf_size);
+    return true;
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 
 namespace orbpos {
 
-// A corrections of at most this magnitude, in degrees, ends the iteration.
+// A correction of at most this magnitude, in degrees, ends the iteration.
 inline constexpr double kepler_tolerance_deg = 1e-10;
 
 // Solves Kepler's equation for the eccentric anomaly.

@@ -1,5 +1,6 @@
 // The built program, run as a user runs it: arguments, element files,
 // ASTRPATH, and the exact bytes and status that come back.
+#include "support/expected_output.hpp"
 #include "support/run_process.hpp"
 #include "support/temp_dir.hpp"
 
@@ -18,18 +19,12 @@ using orbpos_test::run_process;
 using orbpos_test::StdoutTarget;
 using orbpos_test::TempDir;
 
-const std::string orbpos_binary = ORBPOS_BINARY;
+using orbpos_test::fault_lines;
+using orbpos_test::not_found_tail;
+using orbpos_test::orbpos_binary;
+using orbpos_test::too_few_tail;
+
 const std::string elements_dir = ORBPOS_ELEMENTS_DIR;
-
-// Shift-JIS: " が見つかりません\n" and " 中のデータの個数が足りません\n".
-const std::string not_found_tail =
-    " \x82\xAA\x8C\xA9\x82\xC2\x82\xA9\x82\xE8\x82\xDC\x82\xB9\x82\xF1\n";
-const std::string too_few_tail = " \x92\x86\x82\xCC\x83\x66\x81\x5B\x83\x5E\x82\xCC\x8C\xC2\x90"
-                                 "\x94\x82\xAA\x91\xAB\x82\xE8\x82\xDC\x82\xB9\x82\xF1\n";
-
-std::string fault_lines(const char* kind) {
-    return std::string("Floating point error: ") + kind + ".\nAbnormal program termination\n";
-}
 
 // Element values: a circle of radius 1 in the ecliptic, with one value changed.
 std::string orbit_with(int index, const std::string& value) {

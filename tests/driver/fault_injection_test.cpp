@@ -2,6 +2,7 @@
 // end every run with one of its statuses, promptly, in bounded memory, and
 // never report success for a report it could not write.
 #include "driver/driver.hpp"
+#include "support/expected_output.hpp"
 #include "support/run_process.hpp"
 #include "support/temp_dir.hpp"
 
@@ -26,12 +27,10 @@ using orbpos_test::run_process;
 using orbpos_test::StdoutTarget;
 using orbpos_test::TempDir;
 
-const std::string orbpos_binary = ORBPOS_BINARY;
-
-const std::string not_found_tail =
-    " \x82\xAA\x8C\xA9\x82\xC2\x82\xA9\x82\xE8\x82\xDC\x82\xB9\x82\xF1\n";
-const std::string too_few_tail = " \x92\x86\x82\xCC\x83\x66\x81\x5B\x83\x5E\x82\xCC\x8C\xC2\x90"
-                                 "\x94\x82\xAA\x91\xAB\x82\xE8\x82\xDC\x82\xB9\x82\xF1\n";
+using orbpos_test::fault_lines;
+using orbpos_test::not_found_tail;
+using orbpos_test::orbpos_binary;
+using orbpos_test::too_few_tail;
 
 // An ordinary orbit: L = 100 + 36000 T, perihelion 30, node 10, i = 5,
 // e = 0.1, a = 2; at T = 1 (JD 2488070) the mean anomaly is 70 degrees.
@@ -227,7 +226,7 @@ TEST_F(FaultInjection, InfinitiesAndNansInEveryPosition) {
     if (orbpos_test::under_wrapper()) {
         GTEST_SKIP() << "floating-point traps under a wrapper";
     }
-    const std::string domain = "Floating point error: Domain.\nAbnormal program termination\n";
+    const std::string domain = fault_lines("Domain");
     for (int position = 0; position < 25; ++position) {
         for (const std::string value : {"+INF", "-INF", "+NAN"}) {
             SCOPED_TRACE(::testing::Message() << value << " on value line " << position + 1);
@@ -283,9 +282,7 @@ TEST_F(FaultInjection, FirstFaultOfEachKindOfValue) {
             EXPECT_EQ("", r.err);
         } else {
             EXPECT_EQ(3, r.status);
-            EXPECT_EQ(std::string("Floating point error: ") + c.kind +
-                          ".\nAbnormal program termination\n",
-                      r.err);
+            EXPECT_EQ(fault_lines(c.kind), r.err);
         }
     }
 }
