@@ -14,7 +14,7 @@
 namespace {
 
 using orbpos_test::ProcessResult;
-using orbpos_test::ProcessSpec;
+using orbpos_test::ProcessSetup;
 using orbpos_test::run_process;
 using orbpos_test::StdoutTarget;
 using orbpos_test::TempDir;
@@ -50,10 +50,10 @@ struct Golden {
 class EndToEnd : public ::testing::Test {
   protected:
     ProcessResult run(const std::vector<std::string>& args) {
-        ProcessSpec spec;
-        spec.args = args;
-        spec.cwd = dir_.path();
-        return run_process(orbpos_binary, spec);
+        ProcessSetup setup;
+        setup.args = args;
+        setup.cwd = dir_.path();
+        return run_process(orbpos_binary, setup);
     }
     TempDir dir_;
 };
@@ -109,18 +109,18 @@ const std::string mars_j2000_labelled = "\x82\x6B = 355.446568\xDF  \x83\xC9 = 3
                                         "\x83\xC0 = -1.419454\xDF  \x82\x71 =   1.3911591\n";
 
 TEST_F(EndToEnd, LabelledReportIsOneExactLine) {
-    ProcessSpec spec;
-    spec.has_astrpath = true;
-    spec.astrpath = elements_dir;
+    ProcessSetup setup;
+    setup.has_astrpath = true;
+    setup.astrpath = elements_dir;
     for (const auto& args :
          std::vector<std::vector<std::string>>{{"mars", "2451545.0"},
                                                {"mars", "2000", "1", "1.5"},
                                                {"mars", "2.451545e6"},
                                                {"mars", "2000", "1", "1.5", "ignored", "too"}}) {
         // The shipped file, found through ASTRPATH from an empty directory.
-        spec.cwd = dir_.path();
-        spec.args = args;
-        const ProcessResult r = run_process(orbpos_binary, spec);
+        setup.cwd = dir_.path();
+        setup.args = args;
+        const ProcessResult r = run_process(orbpos_binary, setup);
         EXPECT_EQ(mars_j2000_labelled, r.out) << args[1];
         EXPECT_EQ("", r.err);
         EXPECT_EQ(0, r.status);
@@ -141,10 +141,10 @@ std::vector<double> exponent_values(const std::string& out) {
 }
 
 TEST_F(EndToEnd, ExponentReportIsFourLines) {
-    ProcessSpec spec;
-    spec.cwd = dir_.path();
-    spec.has_astrpath = true;
-    spec.astrpath = elements_dir;
+    ProcessSetup setup;
+    setup.cwd = dir_.path();
+    setup.has_astrpath = true;
+    setup.astrpath = elements_dir;
     // Mars from the shipped file; L, lambda, beta and R from
     // tests/data/reference.py (40-digit arithmetic).
     struct Case {
@@ -165,8 +165,8 @@ TEST_F(EndToEnd, ExponentReportIsFourLines) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[1]);
-        spec.args = c.args;
-        const ProcessResult r = run_process(orbpos_binary, spec);
+        setup.args = c.args;
+        const ProcessResult r = run_process(orbpos_binary, setup);
         EXPECT_EQ(0, r.status);
         const std::vector<double> values = exponent_values(r.out);
         ASSERT_EQ(4u, values.size());
@@ -196,24 +196,24 @@ TEST_F(EndToEnd, LookupFromTheCommandLine) {
     const std::string astr = dir_.make_dir("my elements");
     dir_.write("my elements/venus.kpl", orbit_with(0, "2451545.0"));
     dir_.write("cwd/CIRCLE.KPL", orbit_with(0, "2451545.0"));
-    ProcessSpec spec;
-    spec.cwd = dir_.path() + "/cwd";
-    spec.has_astrpath = true;
-    spec.astrpath = astr;
-    spec.args = {"Venus", "2451545E"};
-    ProcessResult r = run_process(orbpos_binary, spec);
+    ProcessSetup setup;
+    setup.cwd = dir_.path() + "/cwd";
+    setup.has_astrpath = true;
+    setup.astrpath = astr;
+    setup.args = {"Venus", "2451545E"};
+    ProcessResult r = run_process(orbpos_binary, setup);
     EXPECT_EQ(0, r.status) << "a directory with a space, a lower-case file name";
     EXPECT_EQ(" 0.0000000000000000E+00\n 0.0000000000000000E+00\n 0.0000000000000000E+00\n"
               " 1.0000000000000000E+00\n",
               r.out);
-    spec.has_astrpath = false;
-    r = run_process(orbpos_binary, spec);
+    setup.has_astrpath = false;
+    r = run_process(orbpos_binary, setup);
     EXPECT_EQ("Venus" + not_found_tail, r.err) << "ASTRPATH unset";
     // The longest single argument Linux passes to a program is 128 KiB.
-    spec.args = {std::string(120000, 'x'), "2451545"};
-    r = run_process(orbpos_binary, spec);
+    setup.args = {std::string(120000, 'x'), "2451545"};
+    r = run_process(orbpos_binary, setup);
     EXPECT_EQ(1, r.status) << "an over-long name is not found";
-    EXPECT_TRUE(spec.args[0] + not_found_tail == r.err) << r.err.size() << " bytes on stderr";
+    EXPECT_TRUE(setup.args[0] + not_found_tail == r.err) << r.err.size() << " bytes on stderr";
 }
 
 TEST_F(EndToEnd, BreakEndsARunBlockedOnAFifo) {
@@ -221,12 +221,12 @@ TEST_F(EndToEnd, BreakEndsARunBlockedOnAFifo) {
         GTEST_SKIP() << "timing of a break under a wrapper";
     }
     ASSERT_EQ(0, mkfifo((dir_ / "FIFO.KPL").c_str(), 0600));
-    ProcessSpec spec;
-    spec.cwd = dir_.path();
-    spec.args = {"fifo", "2451545"};
-    spec.interrupt_after_ms = 300;
-    spec.timeout_ms = 5000;
-    const ProcessResult r = run_process(orbpos_binary, spec);
+    ProcessSetup setup;
+    setup.cwd = dir_.path();
+    setup.args = {"fifo", "2451545"};
+    setup.interrupt_after_ms = 300;
+    setup.timeout_ms = 5000;
+    const ProcessResult r = run_process(orbpos_binary, setup);
     EXPECT_FALSE(r.timed_out);
     EXPECT_EQ(2, r.status);
     EXPECT_EQ("", r.out);
@@ -236,15 +236,15 @@ TEST_F(EndToEnd, BreakEndsARunBlockedOnAFifo) {
 
 TEST_F(EndToEnd, UnwrittenReportIsAFailure) {
     dir_.write("CIRCLE.KPL", orbit_with(0, "2451545.0"));
-    ProcessSpec spec;
-    spec.cwd = dir_.path();
-    spec.args = {"circle", "2451545"};
-    spec.stdout_target = StdoutTarget::dev_full;
-    ProcessResult r = run_process(orbpos_binary, spec);
+    ProcessSetup setup;
+    setup.cwd = dir_.path();
+    setup.args = {"circle", "2451545"};
+    setup.stdout_target = StdoutTarget::dev_full;
+    ProcessResult r = run_process(orbpos_binary, setup);
     EXPECT_EQ(1, r.status);
     EXPECT_EQ("orbpos: write error: No space left on device\n", r.err);
-    spec.stdout_target = StdoutTarget::closed;
-    r = run_process(orbpos_binary, spec);
+    setup.stdout_target = StdoutTarget::closed;
+    r = run_process(orbpos_binary, setup);
     EXPECT_EQ(1, r.status);
     EXPECT_EQ("orbpos: write error: Bad file descriptor\n", r.err);
 }

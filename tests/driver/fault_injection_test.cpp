@@ -22,7 +22,7 @@
 namespace {
 
 using orbpos_test::ProcessResult;
-using orbpos_test::ProcessSpec;
+using orbpos_test::ProcessSetup;
 using orbpos_test::run_process;
 using orbpos_test::StdoutTarget;
 using orbpos_test::TempDir;
@@ -52,11 +52,11 @@ class FaultInjection : public ::testing::Test {
   protected:
     ProcessResult run(const std::vector<std::string>& args,
                       StdoutTarget target = StdoutTarget::pipe) {
-        ProcessSpec spec;
-        spec.args = args;
-        spec.cwd = dir_.path();
-        spec.stdout_target = target;
-        return run_process(orbpos_binary, spec);
+        ProcessSetup setup;
+        setup.args = args;
+        setup.cwd = dir_.path();
+        setup.stdout_target = target;
+        return run_process(orbpos_binary, setup);
     }
     TempDir dir_;
 };
@@ -79,12 +79,12 @@ TEST_F(FaultInjection, BreakWhileAFifoWriterStalls) {
         sleep(30);
         _exit(0);
     }
-    ProcessSpec spec;
-    spec.cwd = dir_.path();
-    spec.args = {"stall", "2451545"};
-    spec.interrupt_after_ms = 400;
-    spec.timeout_ms = 5000;
-    const ProcessResult r = run_process(orbpos_binary, spec);
+    ProcessSetup setup;
+    setup.cwd = dir_.path();
+    setup.args = {"stall", "2451545"};
+    setup.interrupt_after_ms = 400;
+    setup.timeout_ms = 5000;
+    const ProcessResult r = run_process(orbpos_binary, setup);
     kill(writer, SIGKILL);
     waitpid(writer, nullptr, 0);
     EXPECT_FALSE(r.timed_out);
@@ -95,15 +95,15 @@ TEST_F(FaultInjection, BreakWhileAFifoWriterStalls) {
 
 TEST_F(FaultInjection, ReportsThatCannotBeWritten) {
     dir_.write("ORBIT.KPL", file_of(ordinary_orbit()));
-    ProcessSpec spec;
-    spec.cwd = dir_.path();
-    spec.args = {"orbit", "2451545"};
-    spec.stdout_target = StdoutTarget::broken_pipe;
-    ProcessResult r = run_process(orbpos_binary, spec);
+    ProcessSetup setup;
+    setup.cwd = dir_.path();
+    setup.args = {"orbit", "2451545"};
+    setup.stdout_target = StdoutTarget::broken_pipe;
+    ProcessResult r = run_process(orbpos_binary, setup);
     EXPECT_EQ(SIGPIPE, r.signal) << "a closed pipe ends the run as it does any Unix tool";
     EXPECT_NE(0, r.status);
-    spec.ignore_sigpipe = true;
-    r = run_process(orbpos_binary, spec);
+    setup.ignore_sigpipe = true;
+    r = run_process(orbpos_binary, setup);
     EXPECT_EQ(1, r.status);
     EXPECT_EQ("orbpos: write error: Broken pipe\n", r.err);
 }
@@ -143,11 +143,11 @@ TEST_F(FaultInjection, GigabyteWithoutALineFeed) {
     ASSERT_GE(fd, 0);
     ASSERT_EQ(0, ftruncate(fd, 1L << 30)); // sparse: a gigabyte of NUL bytes
     close(fd);
-    ProcessSpec spec;
-    spec.cwd = dir_.path();
-    spec.args = {"huge", "2451545"};
-    spec.timeout_ms = 60000;
-    const ProcessResult r = run_process(orbpos_binary, spec);
+    ProcessSetup setup;
+    setup.cwd = dir_.path();
+    setup.args = {"huge", "2451545"};
+    setup.timeout_ms = 60000;
+    const ProcessResult r = run_process(orbpos_binary, setup);
     EXPECT_EQ(1, r.status);
     EXPECT_EQ("huge" + too_few_tail, r.err);
     EXPECT_LT(r.peak_rss_kib, 16 * 1024) << "memory does not grow with the line";
@@ -185,10 +185,10 @@ TEST_F(FaultInjection, NamesAtThePathLimit) {
 // in a child process for these.
 ProcessResult run_with(const std::string& argument, const std::string& astrpath,
                        const std::string& cwd) {
-    ProcessSpec spec;
-    spec.cwd = cwd;
-    spec.has_astrpath = true;
-    spec.astrpath = astrpath;
+    ProcessSetup setup;
+    setup.cwd = cwd;
+    setup.has_astrpath = true;
+    setup.astrpath = astrpath;
     return orbpos_test::run_in_child(
         [&] {
             std::string arg1 = argument;
@@ -197,7 +197,7 @@ ProcessResult run_with(const std::string& argument, const std::string& astrpath,
             char* argv[] = {program, arg1.data(), date.data(), nullptr};
             return orbpos::run_orbpos(3, argv);
         },
-        spec);
+        setup);
 }
 
 TEST_F(FaultInjection, MegabyteArgumentAndAstrpath) {

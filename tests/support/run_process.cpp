@@ -42,10 +42,10 @@ std::vector<std::string> wrapper_words() {
     return words;
 }
 
-void set_up_child(const ProcessSpec& spec, int out_fd, int err_fd, int broken_fd) {
+void set_up_child(const ProcessSetup& setup, int out_fd, int err_fd, int broken_fd) {
     const int null_in = open("/dev/null", O_RDONLY);
     dup2(null_in, 0);
-    switch (spec.stdout_target) {
+    switch (setup.stdout_target) {
     case StdoutTarget::pipe:
         dup2(out_fd, 1);
         break;
@@ -60,23 +60,23 @@ void set_up_child(const ProcessSpec& spec, int out_fd, int err_fd, int broken_fd
         break;
     }
     dup2(err_fd, 2);
-    (void)signal(SIGPIPE, spec.ignore_sigpipe ? SIG_IGN : SIG_DFL);
-    if (!spec.cwd.empty() && chdir(spec.cwd.c_str()) != 0) {
+    (void)signal(SIGPIPE, setup.ignore_sigpipe ? SIG_IGN : SIG_DFL);
+    if (!setup.cwd.empty() && chdir(setup.cwd.c_str()) != 0) {
         _exit(127);
     }
     unsetenv("ASTRPATH");
-    if (spec.has_astrpath) {
-        setenv("ASTRPATH", spec.astrpath.c_str(), 1);
+    if (setup.has_astrpath) {
+        setenv("ASTRPATH", setup.astrpath.c_str(), 1);
     }
-    for (const std::string& entry : spec.extra_env) {
+    for (const std::string& entry : setup.extra_env) {
         putenv(const_cast<char*>(entry.c_str()));
     }
 }
 
-[[noreturn]] void exec_program(const std::string& program, const ProcessSpec& spec) {
+[[noreturn]] void exec_program(const std::string& program, const ProcessSetup& setup) {
     std::vector<std::string> words = wrapper_words();
     words.push_back(program);
-    words.insert(words.end(), spec.args.begin(), spec.args.end());
+    words.insert(words.end(), setup.args.begin(), setup.args.end());
     std::vector<char*> argv;
     argv.reserve(words.size() + 1);
     for (std::string& word : words) {
@@ -87,7 +87,7 @@ void set_up_child(const ProcessSpec& spec, int out_fd, int err_fd, int broken_fd
     _exit(127);
 }
 
-ProcessResult run_child(const std::function<void()>& in_child, const ProcessSpec& spec);
+ProcessResult run_child(const std::function<void()>& in_child, const ProcessSetup& setup);
 
 } // namespace
 
@@ -95,23 +95,23 @@ bool under_wrapper() {
     return !wrapper_words().empty();
 }
 
-ProcessResult run_process(const std::string& program, const ProcessSpec& spec) {
-    return run_child([&] { exec_program(program, spec); }, spec);
+ProcessResult run_process(const std::string& program, const ProcessSetup& setup) {
+    return run_child([&] { exec_program(program, setup); }, setup);
 }
 
-ProcessResult run_in_child(const std::function<int()>& body, const ProcessSpec& spec) {
+ProcessResult run_in_child(const std::function<int()>& body, const ProcessSetup& setup) {
     return run_child(
         [&] {
             const int status = body();
             (void)std::fflush(stdout);
             _exit(status);
         },
-        spec);
+        setup);
 }
 
 namespace {
 
-ProcessResult run_child(const std::function<void()>& in_child, const ProcessSpec& spec) {
+ProcessResult run_child(const std::function<void()>& in_child, const ProcessSetup& setup) {
     int out_pipe[2];
     int err_pipe[2];
     int broken_pipe[2];
@@ -123,7 +123,7 @@ ProcessResult run_child(const std::function<void()>& in_child, const ProcessSpec
     const auto start = std::chrono::steady_clock::now();
     const pid_t child = fork();
     if (child == 0) {
-        set_up_child(spec, out_pipe[1], err_pipe[1], broken_pipe[1]);
+        set_up_child(setup, out_pipe[1], err_pipe[1], broken_pipe[1]);
         in_child();
         _exit(127);
     }
@@ -138,18 +138,18 @@ ProcessResult run_child(const std::function<void()>& in_child, const ProcessSpec
     int open_fds = 2;
     while (open_fds > 0) {
         const long elapsed = since_ms(start);
-        if (elapsed >= spec.timeout_ms) {
+        if (elapsed >= setup.timeout_ms) {
             result.timed_out = true;
             kill(child, SIGKILL);
             break;
         }
-        int wait_ms = static_cast<int>(spec.timeout_ms - elapsed);
-        if (spec.interrupt_after_ms >= 0 && !interrupted) {
-            if (elapsed >= spec.interrupt_after_ms) {
+        int wait_ms = static_cast<int>(setup.timeout_ms - elapsed);
+        if (setup.interrupt_after_ms >= 0 && !interrupted) {
+            if (elapsed >= setup.interrupt_after_ms) {
                 kill(child, SIGINT);
                 interrupted = true;
             } else {
-                wait_ms = std::min(wait_ms, static_cast<int>(spec.interrupt_after_ms - elapsed));
+                wait_ms = std::min(wait_ms, static_cast<int>(setup.interrupt_after_ms - elapsed));
             }
         }
         if (poll(fds, 2, wait_ms) < 0 && errno != EINTR) {

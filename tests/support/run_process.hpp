@@ -9,7 +9,7 @@ namespace orbpos_test {
 
 enum class StdoutTarget { pipe, dev_full, closed, broken_pipe };
 
-struct ProcessSpec {
+struct ProcessSetup {
     std::vector<std::string> args; // after the program name
     std::string cwd;
     // ASTRPATH: unset when has_astrpath is false.
@@ -33,15 +33,15 @@ struct ProcessResult {
     long peak_rss_kib = 0;
 };
 
-// Runs program with spec.args.  When the environment variable
+// Runs program with setup.args.  When the environment variable
 // ORBPOS_TEST_WRAPPER is set (for example to "valgrind -q --error-exitcode=99"),
 // the program runs under that command.
-ProcessResult run_process(const std::string& program, const ProcessSpec& spec);
+ProcessResult run_process(const std::string& program, const ProcessSetup& setup);
 
-// Runs body in a child process set up as spec says (without the wrapper);
+// Runs body in a child process set up as setup says (without the wrapper);
 // its return value is the exit status.  For inputs that no exec can pass,
 // such as an argument of more than 128 KiB.
-ProcessResult run_in_child(const std::function<int()>& body, const ProcessSpec& spec);
+ProcessResult run_in_child(const std::function<int()>& body, const ProcessSetup& setup);
 
 // Whether the programs run under a wrapper such as valgrind, which neither
 // traps floating-point faults nor keeps the timing of a bare run.
