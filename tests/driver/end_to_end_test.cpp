@@ -231,7 +231,8 @@ TEST_F(EndToEnd, BreakEndsARunBlockedOnAFifo) {
     EXPECT_EQ(2, r.status);
     EXPECT_EQ("", r.out);
     EXPECT_EQ("", r.err);
-    EXPECT_LT(r.elapsed_ms, 1300);
+    EXPECT_GE(r.after_interrupt_ms, 0) << "the break was sent";
+    EXPECT_LT(r.after_interrupt_ms, 1000);
 }
 
 TEST_F(EndToEnd, UnwrittenReportIsAFailure) {

@@ -90,7 +90,8 @@ TEST_F(FaultInjection, BreakWhileAFifoWriterStalls) {
     EXPECT_FALSE(r.timed_out);
     EXPECT_EQ(2, r.status);
     EXPECT_EQ("", r.out);
-    EXPECT_LT(r.elapsed_ms, 400 + 1000);
+    EXPECT_GE(r.after_interrupt_ms, 0) << "the break was sent";
+    EXPECT_LT(r.after_interrupt_ms, 1000);
 }
 
 TEST_F(FaultInjection, ReportsThatCannotBeWritten) {

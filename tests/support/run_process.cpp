@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdexcept>
+#include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -89,6 +90,25 @@ void set_up_child(const ProcessSetup& setup, int out_fd, int err_fd, int broken_
 
 ProcessResult run_child(const std::function<void()>& in_child, const ProcessSetup& setup);
 
+// Whether the process has a handler for SIGINT, from the SigCgt mask of
+// /proc/PID/status.
+bool catches_sigint(pid_t pid) {
+    std::FILE* status = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
+    if (status == nullptr) {
+        return false;
+    }
+    char line[256];
+    unsigned long long caught = 0;
+    while (std::fgets(line, sizeof line, status) != nullptr) {
+        if (std::strncmp(line, "SigCgt:", 7) == 0) {
+            caught = std::strtoull(line + 7, nullptr, 16);
+            break;
+        }
+    }
+    (void)std::fclose(status);
+    return (caught & (1ULL << (SIGINT - 1))) != 0;
+}
+
 } // namespace
 
 bool under_wrapper() {
@@ -133,6 +153,8 @@ ProcessResult run_child(const std::function<void()>& in_child, const ProcessSetu
 
     ProcessResult result;
     bool interrupted = false;
+    long handler_seen_ms = -1;
+    long interrupted_at_ms = -1;
     pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
     std::string* sinks[2] = {&result.out, &result.err};
     int open_fds = 2;
@@ -145,11 +167,15 @@ ProcessResult run_child(const std::function<void()>& in_child, const ProcessSetu
         }
         int wait_ms = static_cast<int>(setup.timeout_ms - elapsed);
         if (setup.interrupt_after_ms >= 0 && !interrupted) {
-            if (elapsed >= setup.interrupt_after_ms) {
+            if (handler_seen_ms < 0 && catches_sigint(child)) {
+                handler_seen_ms = elapsed;
+            }
+            if (handler_seen_ms >= 0 && elapsed - handler_seen_ms >= setup.interrupt_after_ms) {
                 kill(child, SIGINT);
                 interrupted = true;
+                interrupted_at_ms = elapsed;
             } else {
-                wait_ms = std::min(wait_ms, static_cast<int>(setup.interrupt_after_ms - elapsed));
+                wait_ms = std::min(wait_ms, 5); // look again soon
             }
         }
         if (poll(fds, 2, wait_ms) < 0 && errno != EINTR) {
@@ -179,6 +205,9 @@ ProcessResult run_child(const std::function<void()>& in_child, const ProcessSetu
     struct rusage usage = {};
     wait4(child, &wait_status, 0, &usage);
     result.elapsed_ms = since_ms(start);
+    if (interrupted_at_ms >= 0) {
+        result.after_interrupt_ms = result.elapsed_ms - interrupted_at_ms;
+    }
     result.peak_rss_kib = usage.ru_maxrss;
     if (WIFEXITED(wait_status)) {
         result.status = WEXITSTATUS(wait_status);

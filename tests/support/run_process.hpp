@@ -17,7 +17,9 @@ struct ProcessSetup {
     std::string astrpath;
     std::vector<std::string> extra_env; // NAME=value
     StdoutTarget stdout_target = StdoutTarget::pipe;
-    // Send SIGINT this many milliseconds after the start; negative: never.
+    // Send SIGINT this many milliseconds after the program has installed a
+    // handler for it (so the break meets the program, not its start-up);
+    // negative: never.
     int interrupt_after_ms = -1;
     int timeout_ms = 10000;
     bool ignore_sigpipe = false;
@@ -30,6 +32,7 @@ struct ProcessResult {
     int signal = 0;  // the signal that ended it, if any
     bool timed_out = false;
     long elapsed_ms = 0;
+    long after_interrupt_ms = -1; // from the SIGINT to the end of the process
     long peak_rss_kib = 0;
 };
 
