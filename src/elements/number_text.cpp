@@ -149,7 +149,6 @@ double digits_value(const NumberScan& scan) {
 void number_scan_begin(NumberScan& scan) {
     scan.stage = leading;
     scan.negative = false;
-    scan.explicit_sign = false;
     scan.any_digit = false;
     scan.sticky = false;
     scan.exponent_negative = false;
@@ -168,7 +167,6 @@ bool number_scan_push(NumberScan& scan, unsigned char byte) {
         }
         if (byte == '+' || byte == '-') {
             scan.negative = byte == '-';
-            scan.explicit_sign = true;
             scan.stage = after_sign;
             return true;
         }

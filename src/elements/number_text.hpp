@@ -37,7 +37,6 @@ inline constexpr int kept_significant_digits = 800;
 struct NumberScan {
     std::uint8_t stage;
     bool negative;
-    bool explicit_sign;
     bool any_digit;
     bool sticky; // a non-zero digit beyond the kept ones
     bool exponent_negative;

@@ -1,6 +1,5 @@
 #include "support/temp_dir.hpp"
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -38,16 +37,6 @@ std::string TempDir::make_dir(const std::string& name) const {
     const std::filesystem::path dir = std::filesystem::path(path_) / name;
     std::filesystem::create_directories(dir);
     return dir.string();
-}
-
-std::string element_text(const double (&values)[25]) {
-    std::string text;
-    char line[64];
-    for (double value : values) {
-        const int length = std::snprintf(line, sizeof line, "%.17g\n", value);
-        text.append(line, static_cast<std::size_t>(length));
-    }
-    return text;
 }
 
 } // namespace orbpos_test

@@ -23,7 +23,4 @@ class TempDir {
     std::string path_;
 };
 
-// An element file of 25 value lines with the given values, one per line.
-std::string element_text(const double (&values)[25]);
-
 } // namespace orbpos_test
