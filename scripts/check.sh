@@ -18,13 +18,16 @@ ctest --test-dir build --no-tests=error --output-on-failure -j "$jobs"
 build/orbpos_bench --benchmark_min_time=0.01 >/dev/null # the benchmarks still build and run
 
 step "AddressSanitizer and UndefinedBehaviorSanitizer build and tests"
-cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DORBPOS_TESTS=ON -DORBPOS_SANITIZE=ON
+# At -O2, as the program ships, so the floating-point code under test is the shipped one.
+cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORBPOS_TESTS=ON -DORBPOS_SANITIZE=ON
 cmake --build build-sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir build-sanitize --no-tests=error --output-on-failure -j "$jobs"
 
 step "End-to-end tests under valgrind memcheck"
-cmake -S . -B build-valgrind -DCMAKE_BUILD_TYPE=Release -DORBPOS_TESTS=ON -DORBPOS_STATIC=OFF -DORBPOS_ACCURACY=OFF
+# valgrind cannot trap floating-point faults: this build runs untrapped there.
+cmake -S . -B build-valgrind -DCMAKE_BUILD_TYPE=Release -DORBPOS_TESTS=ON -DORBPOS_STATIC=OFF -DORBPOS_ACCURACY=OFF \
+    -DORBPOS_UNTRAPPED_FALLBACK=ON
 cmake --build build-valgrind -j "$jobs" --target orbpos orbpos_end_to_end_tests
 ORBPOS_TEST_WRAPPER="valgrind -q --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite" \
     build-valgrind/tests/orbpos_end_to_end_tests

@@ -1,17 +1,17 @@
-// The console break (SIGINT): recorded by its handler, acted on by the driver.
+// The console break (SIGINT) of an orbpos run.
 #pragma once
 
 namespace orbpos {
 
-// Installs on_break for SIGINT, without restarting interrupted calls, so a
-// blocked open or read returns and the run can end.
+// Installs the break handler for SIGINT.  Until begin_report_output is
+// called, a break ends the process at once with status 2, from the handler
+// itself: nothing has been handed to standard output yet, and a flag tested
+// before a blocking open or read could be set just after the test and leave
+// the run blocked.
 void install_break_handler();
 
-// The handler: it only records that a break arrived.
-void on_break(int signal);
-
-// Whether a console break has arrived.  The driver ends the run with
-// status 2 at its next step; long loops look at it too.
-bool break_requested();
+// From here on a break is only recorded (break_requested), so that what was
+// handed to standard output is written out before the run ends with status 2.
+void begin_report_output();
 
 } // namespace orbpos

@@ -1,19 +1,30 @@
 #include "driver/driver.hpp"
 
+#include "base/break_flag.hpp"
 #include "driver/console_break.hpp"
 #include "driver/julian_day.hpp"
 #include "driver/report.hpp"
 #include "elements/element_file.hpp"
 #include "elements/number_text.hpp"
 
+#include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
+#include <cstdlib>
 #include <unistd.h>
 
 namespace orbpos {
 namespace {
 
-enum class Outcome { reported, usage, not_found, too_few_values, fault, interrupted, write_failed };
+enum class Outcome {
+    reported,
+    usage,
+    not_found,
+    too_few_values,
+    fault,
+    no_fault_traps,
+    interrupted,
+    write_failed
+};
 
 // Everything one run works on; it lives for the whole run.
 struct Run {
@@ -26,10 +37,14 @@ struct Run {
     HelioPosition position;
     FpFault fault;
     int write_error;
-    int element_fd; // open from the lookup to the end of the run
+    SearchList search_dirs; // from ASTRPATH, read once at the start
+    char element_file_name[path_buffer_size];
+    ElementFileLookup lookup; // its fd is open from the lookup to the end of the run
 };
 
-char element_file_name[path_buffer_size];
+Outcome outcome_of_fault(FpFault fault) {
+    return fault == FpFault::trap_unavailable ? Outcome::no_fault_traps : Outcome::fault;
+}
 
 void calendar_step(void* context) {
     Run& run = *static_cast<Run*>(context);
@@ -54,37 +69,28 @@ Outcome run_steps(Run& run) {
         run.day = run.argc > 4 ? to_number(run.argv[4]) : 1.0;
         run.fault = run_trapping_faults(calendar_step, &run);
         if (run.fault != FpFault::none) {
-            return Outcome::fault;
+            return outcome_of_fault(run.fault);
         }
     }
     run.mode = output_mode_of(run.argv[2]);
-    if (break_requested()) {
-        return Outcome::interrupted;
-    }
 
-    const char* path = nullptr;
-    if (make_element_file_name(run.argv[1], element_file_name, sizeof element_file_name)) {
-        path = find_element_file(element_file_name);
-    }
-    run.element_fd = path != nullptr ? open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY) : -1;
-    if (break_requested()) {
-        return Outcome::interrupted;
-    }
-    if (run.element_fd < 0) {
+    const bool name_fits =
+        make_element_file_name(run.argv[1], run.element_file_name, sizeof run.element_file_name);
+    if (!name_fits ||
+        find_element_file(run.element_file_name, run.search_dirs, run.lookup) == nullptr) {
         return Outcome::not_found;
     }
-    if (!read_element_set(run.element_fd, run.elements)) {
-        return break_requested() ? Outcome::interrupted : Outcome::too_few_values;
+    if (!read_element_set(run.lookup.fd, run.elements)) {
+        return Outcome::too_few_values;
     }
 
     run.fault = run_trapping_faults(position_step, &run);
-    if (break_requested()) {
-        return Outcome::interrupted;
-    }
     if (run.fault != FpFault::none) {
-        return Outcome::fault;
+        return outcome_of_fault(run.fault);
     }
 
+    begin_report_output();
+    errno = 0; // a stale value from the lookup is never the write's error
     run.write_error = write_report(run.position, run.mode);
     if (break_requested()) {
         return Outcome::interrupted;
@@ -109,6 +115,9 @@ int report_outcome(const Run& run, Outcome outcome) {
     case Outcome::fault:
         write_fault(run.fault);
         return status_fault;
+    case Outcome::no_fault_traps:
+        write_no_fault_traps();
+        return status_fault;
     case Outcome::write_failed:
         write_write_error(run.write_error);
         return status_failure;
@@ -123,14 +132,14 @@ int report_outcome(const Run& run, Outcome outcome) {
 
 int run_orbpos(int argc, char* argv[]) {
     install_break_handler();
-    static Run run;
-    run = Run{};
+    Run run = {};
     run.argc = argc;
     run.argv = argv;
-    run.element_fd = -1;
+    run.search_dirs = make_search_list(std::getenv("ASTRPATH"));
+    run.lookup.fd = -1;
     const int status = report_outcome(run, run_steps(run));
-    if (run.element_fd >= 0) {
-        close(run.element_fd); // the run is over, whatever its outcome
+    if (run.lookup.fd >= 0) {
+        close(run.lookup.fd); // the run is over, whatever its outcome
     }
     return status;
 }

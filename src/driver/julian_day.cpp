@@ -1,6 +1,6 @@
 #include "driver/julian_day.hpp"
 
-#include "orbit/extended.hpp"
+#include "base/extended.hpp"
 
 #include <cmath>
 
@@ -18,14 +18,15 @@ double floor_of(long double value) {
 
 double julian_day_from_calendar(double year, double month, double day) {
     if (month < 3) {
-        month = to_double(ext{month} + 12);
-        year = to_double(ext{year} - 1);
+        month = to_double(to_extended(month) + 12);
+        year = to_double(to_extended(year) - 1);
     }
-    const double days_of_years = floor_of(365.25L * year);
-    const double leap_400 = floor_of(ext{year} / 400);
-    const double leap_100 = floor_of(ext{year} / 100);
-    const double days_of_months = floor_of(ext{30.59} * (ext{month} - 2));
-    return to_double(ext{days_of_years} + leap_400 - leap_100 + days_of_months + day + 1721088.5L);
+    const double days_of_years = floor_of(365.25L * to_extended(year));
+    const double leap_400 = floor_of(to_extended(year) / 400);
+    const double leap_100 = floor_of(to_extended(year) / 100);
+    const double days_of_months = floor_of(ext{30.59} * (to_extended(month) - 2));
+    return to_double(to_extended(days_of_years) + to_extended(leap_400) - to_extended(leap_100) +
+                     to_extended(days_of_months) + to_extended(day) + 1721088.5L);
 }
 
 } // namespace orbpos

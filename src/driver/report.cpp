@@ -40,12 +40,14 @@ int write_report(const HelioPosition& position, OutputMode mode) {
     const double values[4] = {position.mean_longitude, position.longitude, position.latitude,
                               position.radius};
     int first_error = 0;
+    errno = 0;
     for (int i = 0; i < 4; ++i) {
         const char* format = mode == OutputMode::exponent ? exponent_format : labelled_formats[i];
         if (std::printf(format, values[i]) < 0 && first_error == 0) {
             first_error = errno != 0 ? errno : EIO;
         }
     }
+    errno = 0;
     if (std::fflush(stdout) != 0 && first_error == 0) {
         first_error = errno != 0 ? errno : EIO;
     }
@@ -69,6 +71,10 @@ void write_too_few_values(const char* argument) {
 void write_fault(FpFault fault) {
     (void)std::fprintf(stderr, "Floating point error: %s.\n", fault_name(fault));
     write_error_text("Abnormal program termination\n");
+}
+
+void write_no_fault_traps() {
+    write_error_text("orbpos: floating-point traps cannot be enabled\n");
 }
 
 void write_write_error(int error_number) {

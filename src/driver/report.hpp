@@ -1,7 +1,7 @@
 // The result report and the program's messages.
 #pragma once
 
-#include "orbit/fp_fault.hpp"
+#include "base/fp_fault.hpp"
 #include "orbit/position.hpp"
 
 namespace orbpos {
@@ -21,6 +21,7 @@ void write_usage();
 void write_not_found(const char* argument);
 void write_too_few_values(const char* argument);
 void write_fault(FpFault fault);
+void write_no_fault_traps();
 void write_write_error(int error_number);
 
 } // namespace orbpos

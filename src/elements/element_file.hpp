@@ -33,19 +33,27 @@ struct SearchList {
 // directory twice.
 SearchList make_search_list(const char* astrpath);
 
-// Finds the element file called name along the search list built from
-// ASTRPATH, read once on the first call.  Returns the first candidate path
-// that opens as a file for reading, or nullptr.  The path lives in a static
-// buffer that stays valid until the next lookup.
-const char* find_element_file(const char* name);
+// What a lookup works in and what it finds; owned by the run.
+struct ElementFileLookup {
+    // The candidate path is built at path_bytes + 1, directly after one
+    // separator byte that is not part of the path: it makes an empty prefix
+    // look as if it ended in a separator, so the current-directory candidate
+    // is the bare name.
+    char path_bytes[1 + path_buffer_size];
+    int fd; // open for reading on the file found, or -1
+};
 
-// The same lookup along an explicit search list.
-const char* find_element_file_along(const char* name, const SearchList& dirs);
+// Finds the element file called name along dirs.  Returns the first
+// candidate path that opens as a file for reading, or nullptr.  The file is
+// opened once: the descriptor of that successful open is left in lookup.fd,
+// for the caller to read and close, so the file read is the file found.
+// The path points into lookup.
+const char* find_element_file(const char* name, const SearchList& dirs, ElementFileLookup& lookup);
 
 // Reads the 25 values of an element file from an open file descriptor.
 // Returns true with elements filled, or false (too few values) if the text
-// ends, a read fails or a console break arrives before the 25th value line.
-// Stops reading once the 25th value is in; nothing behind it is converted.
+// ends or a read fails before the 25th value line.  Stops reading once the
+// 25th value is in; nothing behind it is converted.
 bool read_element_set(int fd, ElementSet& elements);
 
 // The reader's text rules applied to bytes in memory, fed in pieces of any

@@ -1,4 +1,3 @@
-#include "driver/console_break.hpp"
 #include "elements/element_file.hpp"
 
 #include <cerrno>
@@ -63,16 +62,6 @@ void take_byte(ElementParser& parser, unsigned char byte) {
     }
 }
 
-} // namespace
-
-void element_parser_begin(ElementParser& parser) {
-    parser.elements = ElementSet{};
-    parser.value_count = 0;
-    parser.line = LineState::line_start;
-    parser.text_ended = false;
-    number_scan_begin(parser.number);
-}
-
 // The rest of a comment or of a value line is not looked at: it is skipped
 // to its line feed, unless byte 1A ends the text first.  Returns the index
 // of the line feed, or length if the line goes on past these bytes.
@@ -87,6 +76,16 @@ std::size_t skip_line(ElementParser& parser, const char* bytes, std::size_t from
         return length;
     }
     return line_end;
+}
+
+} // namespace
+
+void element_parser_begin(ElementParser& parser) {
+    parser.elements = ElementSet{};
+    parser.value_count = 0;
+    parser.line = LineState::line_start;
+    parser.text_ended = false;
+    number_scan_begin(parser.number);
 }
 
 bool element_parser_feed(ElementParser& parser, const char* bytes, std::size_t length) {
@@ -120,13 +119,15 @@ bool element_parser_finish(ElementParser& parser) {
 }
 
 bool read_element_set(int fd, ElementSet& elements) {
-    static char chunk[read_chunk_size];
-    static ElementParser parser;
+    // No break checks here: until the report begins, a console break ends
+    // the process from its handler, wherever the read stands.
+    char chunk[read_chunk_size];
+    ElementParser parser;
     element_parser_begin(parser);
-    while (!break_requested()) {
+    for (;;) {
         const ssize_t got = read(fd, chunk, sizeof chunk);
         if (got < 0 && errno == EINTR) {
-            continue; // the loop test sees a console break
+            continue;
         }
         if (got <= 0) {
             break; // end of the text, or a read error
@@ -135,7 +136,7 @@ bool read_element_set(int fd, ElementSet& elements) {
             break;
         }
     }
-    if (break_requested() || !element_parser_finish(parser)) {
+    if (!element_parser_finish(parser)) {
         return false;
     }
     elements = parser.elements;

@@ -1,6 +1,6 @@
 #include "orbit/angles.hpp"
 
-#include "orbit/extended.hpp"
+#include "base/extended.hpp"
 
 #include <cmath>
 
@@ -8,27 +8,27 @@ namespace orbpos {
 namespace {
 
 double radians_of(double angle_deg) {
-    return to_double(static_cast<long double>(angle_deg) * DEG);
+    return to_double(to_extended(angle_deg) * DEG);
 }
 
 } // namespace
 
 double sin_deg(double angle_deg) {
-    return to_double(sinl(radians_of(angle_deg)));
+    return to_double(sinl(to_extended(radians_of(angle_deg))));
 }
 
 double cos_deg(double angle_deg) {
-    return to_double(cosl(radians_of(angle_deg)));
+    return to_double(cosl(to_extended(radians_of(angle_deg))));
 }
 
 double tan_deg(double angle_deg) {
-    return to_double(tanl(radians_of(angle_deg)));
+    return to_double(tanl(to_extended(radians_of(angle_deg))));
 }
 
 double norm360(double angle_deg) {
     // The remainder keeps the sign of the angle, so -360 gives a negative
     // zero, which is not below 0 and is returned as it is.
-    const long double remainder = fmodl(angle_deg, full_circle_deg);
+    const long double remainder = fmodl(to_extended(angle_deg), full_circle_deg);
     if (remainder < 0) {
         return to_double(remainder + full_circle_deg);
     }

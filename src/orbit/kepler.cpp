@@ -1,8 +1,7 @@
 #include "orbit/kepler.hpp"
 
-#include "driver/console_break.hpp"
+#include "base/extended.hpp"
 #include "orbit/angles.hpp"
-#include "orbit/extended.hpp"
 
 #include <cmath>
 
@@ -23,31 +22,20 @@ constexpr double stray_bound_deg = 1e6;
 // dense grid of e in [0.97, 1) and M in (0, 360) no solve took more than 23.
 constexpr int safeguarded_step_bound = 200;
 
-// The Newton correction of Kepler's equation at E, in degrees.
-double newton_correction(double mean_anomaly_deg, double eccentricity, double anomaly_deg) {
-    const long double numerator = static_cast<long double>(sin_deg(anomaly_deg)) *
-                                      (static_cast<long double>(eccentricity) / DEG) +
-                                  (static_cast<long double>(mean_anomaly_deg) - anomaly_deg);
-    const long double denominator =
-        1.0L - static_cast<long double>(cos_deg(anomaly_deg)) * eccentricity;
-    return to_double(numerator / denominator);
-}
-
 double add(double a, double b) {
-    return to_double(static_cast<long double>(a) + b);
+    return to_double(to_extended(a) + to_extended(b));
 }
 
 // Newton's method kept inside a bracket that holds the root, bisecting
 // whenever a step would leave it.  Requires |e| < 1, where the equation has
 // exactly one root and f(E) = E - (e/DEG) sin E - M is increasing.
 double solve_safeguarded(double mean_anomaly_deg, double eccentricity, int* steps) {
-    const double reach_deg =
-        to_double(std::fabs(static_cast<long double>(eccentricity)) / DEG + 1.0L);
-    double low = to_double(static_cast<long double>(mean_anomaly_deg) - reach_deg);
-    double high = to_double(static_cast<long double>(mean_anomaly_deg) + reach_deg);
+    const double reach_deg = to_double(fabsl(to_extended(eccentricity)) / DEG + 1.0L);
+    double low = to_double(to_extended(mean_anomaly_deg) - to_extended(reach_deg));
+    double high = to_double(to_extended(mean_anomaly_deg) + to_extended(reach_deg));
     double anomaly = mean_anomaly_deg;
     for (*steps = 1; *steps <= safeguarded_step_bound; ++*steps) {
-        const double correction = newton_correction(mean_anomaly_deg, eccentricity, anomaly);
+        const double correction = kepler_correction(mean_anomaly_deg, eccentricity, anomaly);
         const double next = add(anomaly, correction);
         // Convergence is tested before the bracket, so a converged step that
         // rounds onto an end of the bracket is accepted.
@@ -63,14 +51,11 @@ double solve_safeguarded(double mean_anomaly_deg, double eccentricity, int* step
         if (next > low && next < high) {
             anomaly = next;
         } else {
-            const double middle = to_double((static_cast<long double>(low) + high) / 2);
+            const double middle = to_double((to_extended(low) + to_extended(high)) / 2);
             if (middle <= low || middle >= high) {
                 return middle; // the bracket is down to adjacent doubles
             }
             anomaly = middle;
-        }
-        if (break_requested()) {
-            break;
         }
     }
     return anomaly;
@@ -78,18 +63,13 @@ double solve_safeguarded(double mean_anomaly_deg, double eccentricity, int* step
 
 } // namespace
 
-double solve_kepler_plain(double mean_anomaly_deg, double eccentricity, long max_corrections,
-                          bool* settled) {
-    double anomaly = mean_anomaly_deg;
-    double correction = 1;
-    long corrections = 0;
-    while (std::fabs(correction) > kepler_tolerance_deg && corrections < max_corrections) {
-        correction = newton_correction(mean_anomaly_deg, eccentricity, anomaly);
-        anomaly = add(anomaly, correction);
-        ++corrections;
-    }
-    *settled = std::fabs(correction) <= kepler_tolerance_deg; // false for a NaN too
-    return anomaly;
+double kepler_correction(double mean_anomaly_deg, double eccentricity, double anomaly_deg) {
+    const long double numerator =
+        to_extended(sin_deg(anomaly_deg)) * (to_extended(eccentricity) / DEG) +
+        (to_extended(mean_anomaly_deg) - to_extended(anomaly_deg));
+    const long double denominator =
+        1.0L - to_extended(cos_deg(anomaly_deg)) * to_extended(eccentricity);
+    return to_double(numerator / denominator);
 }
 
 KeplerTrace solve_kepler_traced(double mean_anomaly_deg, double eccentricity) {
@@ -97,11 +77,8 @@ KeplerTrace solve_kepler_traced(double mean_anomaly_deg, double eccentricity) {
     const bool closed_orbit = std::fabs(eccentricity) < 1;
     double correction = 1;
     while (std::fabs(correction) > kepler_tolerance_deg) {
-        if (break_requested()) {
-            return trace;
-        }
-        const bool strayed = std::fabs(static_cast<long double>(trace.eccentric_anomaly_deg) -
-                                       mean_anomaly_deg) > stray_bound_deg;
+        const bool strayed = fabsl(to_extended(trace.eccentric_anomaly_deg) -
+                                   to_extended(mean_anomaly_deg)) > stray_bound_deg;
         if (trace.plain_corrections >= plain_correction_bound || (closed_orbit && strayed)) {
             if (closed_orbit) {
                 trace.eccentric_anomaly_deg = solve_safeguarded(mean_anomaly_deg, eccentricity,
@@ -109,7 +86,7 @@ KeplerTrace solve_kepler_traced(double mean_anomaly_deg, double eccentricity) {
             }
             return trace;
         }
-        correction = newton_correction(mean_anomaly_deg, eccentricity, trace.eccentric_anomaly_deg);
+        correction = kepler_correction(mean_anomaly_deg, eccentricity, trace.eccentric_anomaly_deg);
         trace.eccentric_anomaly_deg = add(trace.eccentric_anomaly_deg, correction);
         ++trace.plain_corrections;
     }

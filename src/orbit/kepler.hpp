@@ -15,7 +15,7 @@ inline constexpr double kepler_tolerance_deg = 1e-10;
 // corrections for e <= 0.97; where it does not settle promptly and |e| < 1,
 // a safeguarded Newton solve of the same equation gives the root instead.
 // For |e| >= 1 the iteration stops after its bound and the last E is
-// returned.  A console break also ends the iteration with the current E.
+// returned.
 double solve_kepler(double mean_anomaly_deg, double eccentricity);
 
 // How solve_kepler reached its result, for tests and measurements.
@@ -27,9 +27,8 @@ struct KeplerTrace {
 
 KeplerTrace solve_kepler_traced(double mean_anomaly_deg, double eccentricity);
 
-// The plain iteration with no bound but max_corrections, for comparison in
-// tests.  Sets *settled to whether it ended on a small correction.
-double solve_kepler_plain(double mean_anomaly_deg, double eccentricity, long max_corrections,
-                          bool* settled);
+// One Newton correction of Kepler's equation at the eccentric anomaly E:
+//   (sin E (e/DEG) + (M - E)) / (1 - cos E e), degrees; all angles in degrees.
+double kepler_correction(double mean_anomaly_deg, double eccentricity, double anomaly_deg);
 
 } // namespace orbpos

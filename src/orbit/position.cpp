@@ -1,7 +1,7 @@
 #include "orbit/position.hpp"
 
+#include "base/extended.hpp"
 #include "orbit/angles.hpp"
-#include "orbit/extended.hpp"
 #include "orbit/kepler.hpp"
 
 #include <cmath>
@@ -22,7 +22,8 @@ struct OrbitAtDate {
 };
 
 OrbitAtDate elements_at(const ElementSet& elements, double julian_day) {
-    const double centuries = to_double((ext{julian_day} - elements.epoch) / julian_century_days);
+    const double centuries =
+        to_double((to_extended(julian_day) - to_extended(elements.epoch)) / julian_century_days);
     return {
         element_at(elements.mean_longitude, centuries),
         element_at(elements.perihelion_longitude, centuries),
@@ -35,17 +36,21 @@ OrbitAtDate elements_at(const ElementSet& elements, double julian_day) {
 
 // True anomaly nu from the eccentric anomaly, degrees, in (-180, 180].
 double true_anomaly_deg(double eccentric_anomaly_deg, double eccentricity) {
-    const ext root = sqrtl(to_double(1.0L - ext{eccentricity} * eccentricity));
-    const double along_minor = to_double(root * sin_deg(eccentric_anomaly_deg));
-    const double along_major = to_double(ext{cos_deg(eccentric_anomaly_deg)} - eccentricity);
-    return to_double(atan2l(along_minor, along_major) / DEG);
+    const ext e = to_extended(eccentricity);
+    const ext root = sqrtl(to_extended(to_double(1.0L - e * e)));
+    const double along_minor = to_double(root * to_extended(sin_deg(eccentric_anomaly_deg)));
+    const double along_major = to_double(to_extended(cos_deg(eccentric_anomaly_deg)) - e);
+    return to_double(atan2l(to_extended(along_minor), to_extended(along_major)) / DEG);
 }
 
 } // namespace
 
 double element_at(const ElementPolynomial& element, double centuries) {
-    const ext t = centuries;
-    return to_double(((ext{element.c3} * t + element.c2) * t + element.c1) * t + element.c0);
+    const ext t = to_extended(centuries);
+    return to_double(
+        ((to_extended(element.c3) * t + to_extended(element.c2)) * t + to_extended(element.c1)) *
+            t +
+        to_extended(element.c0));
 }
 
 HelioPosition compute_position(const ElementSet& elements, double julian_day) {
@@ -54,21 +59,26 @@ HelioPosition compute_position(const ElementSet& elements, double julian_day) {
     const double i = orbit.inclination_deg;
     const double node = orbit.node_longitude_deg;
 
-    const double mean_anomaly =
-        norm360(to_double(ext{orbit.mean_longitude_deg} - orbit.perihelion_longitude_deg));
+    const double mean_anomaly = norm360(to_double(to_extended(orbit.mean_longitude_deg) -
+                                                  to_extended(orbit.perihelion_longitude_deg)));
     const double eccentric_anomaly = solve_kepler(mean_anomaly, e);
     const double nu = true_anomaly_deg(eccentric_anomaly, e);
-    const double u = norm360(to_double(ext{nu} + orbit.perihelion_longitude_deg - node));
+    const double u = norm360(to_double(
+        to_extended(nu) + to_extended(orbit.perihelion_longitude_deg) - to_extended(node)));
 
     // The angle along the ecliptic from the node, radians, in (-pi, pi].
-    const double psi = to_double(atan2l(to_double(ext{cos_deg(i)} * sin_deg(u)), cos_deg(u)));
+    const double psi =
+        to_double(atan2l(to_extended(to_double(to_extended(cos_deg(i)) * to_extended(sin_deg(u)))),
+                         to_extended(cos_deg(u))));
 
     HelioPosition position = {};
     position.mean_longitude = norm360(orbit.mean_longitude_deg);
-    position.longitude = norm360(to_double(psi / ext{DEG} + node));
-    position.latitude = to_double(atanl(to_double(ext{tan_deg(i)} * sinl(psi))) / DEG);
-    position.radius =
-        to_double((1.0L - ext{e} * e) * orbit.semi_major_axis / (ext{e} * cos_deg(nu) + 1.0L));
+    position.longitude = norm360(to_double(to_extended(psi) / DEG + to_extended(node)));
+    position.latitude = to_double(
+        atanl(to_extended(to_double(to_extended(tan_deg(i)) * sinl(to_extended(psi))))) / DEG);
+    const ext ee = to_extended(e);
+    position.radius = to_double((1.0L - ee * ee) * to_extended(orbit.semi_major_axis) /
+                                (ee * to_extended(cos_deg(nu)) + 1.0L));
     return position;
 }
 

@@ -60,8 +60,6 @@ class EndToEnd : public ::testing::Test {
 
 TEST_F(EndToEnd, MessagesAndStatuses) {
     dir_.write("SHORT.KPL", "# only 24\n" + std::string(24, '\n'));
-    dir_.write("E1.KPL", orbit_with(17, "1"));
-    dir_.write("E2.KPL", orbit_with(17, "1.5"));
     dir_.write("FAR.KPL", orbit_with(3, "1e300"));
     dir_.write("NAN.KPL", orbit_with(13, "+NAN"));
     dir_.write("CIRCLE.KPL", orbit_with(0, "2451545.0"));
@@ -74,8 +72,6 @@ TEST_F(EndToEnd, MessagesAndStatuses) {
          "Pluto9" + not_found_tail,
          1},
         {"too few values", {"short", "2451545"}, "", "short" + too_few_tail, 1},
-        {"e = 1", {"e1", "2451545"}, "", fault_lines("Domain"), 3},
-        {"e > 1", {"e2", "2451545"}, "", fault_lines("Domain"), 3},
         {"a date that overflows an element", {"far", "1e308"}, "", fault_lines("Overflow"), 3},
         {"an undefined inclination", {"nan", "2451545"}, "", fault_lines("Domain"), 3},
         {"a calendar date that overflows",

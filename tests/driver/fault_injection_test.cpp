@@ -94,6 +94,81 @@ TEST_F(FaultInjection, BreakWhileAFifoWriterStalls) {
     EXPECT_LT(r.after_interrupt_ms, 1000);
 }
 
+// A writer that writes the file once and closes it, as
+// `cat MARS.KPL > FIFO.KPL` does.  The file is opened once, so that one open
+// pairs with the writer and reads what it writes.  A reader that closed its
+// first open and opened again could find the writer gone and the bytes
+// dropped with the pipe, and wait in the second open for ever; that is a
+// race, so the run is repeated.
+TEST_F(FaultInjection, OneShotWriterFifo) {
+    const std::string fifo = dir_ / "FIFO.KPL";
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    const std::string text = file_of(ordinary_orbit());
+    for (int i = 0; i < 20; ++i) {
+        SCOPED_TRACE(::testing::Message() << "run " << i);
+        const pid_t writer = fork();
+        if (writer == 0) {
+            (void)signal(SIGPIPE, SIG_IGN);
+            const int fd = open(fifo.c_str(), O_WRONLY);
+            const bool written =
+                fd >= 0 && write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+            _exit(written ? 0 : 1);
+        }
+        ProcessSetup setup;
+        setup.cwd = dir_.path();
+        setup.args = {"fifo", "2451545"};
+        setup.timeout_ms = 2000;
+        const ProcessResult r = run_process(orbpos_binary, setup);
+        kill(writer, SIGKILL); // a writer still waiting for a reader
+        int writer_status = -1;
+        waitpid(writer, &writer_status, 0);
+        ASSERT_FALSE(r.timed_out);
+        EXPECT_EQ(0, r.status);
+        EXPECT_EQ("", r.err);
+        // At the epoch: L = 100, and the position of this orbit.
+        EXPECT_EQ(0, r.out.rfind("\x82\x6B = 100.000000\xDF  ", 0)) << r.out;
+        EXPECT_TRUE(WIFEXITED(writer_status) && WEXITSTATUS(writer_status) == 0);
+    }
+}
+
+// A break at a random moment while the run waits for its element file, at
+// the open (no writer yet) or at the read (a writer that sends nothing):
+// every run ends with status 2 and nothing on standard output, within 1 s.
+TEST_F(FaultInjection, RandomBreaksWhileWaitingForTheFile) {
+    if (orbpos_test::under_wrapper()) {
+        GTEST_SKIP() << "timing of a break under a wrapper";
+    }
+    const std::string fifo = dir_ / "WAIT.KPL";
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    std::mt19937 random(9);
+    constexpr int runs = 200;
+    int late = 0;
+    for (int i = 0; i < runs; ++i) {
+        const bool at_read = i % 2 == 1;
+        // A silent writer that holds the FIFO open makes the program's open
+        // return, so it then waits in read.
+        const int writer_fd = at_read ? open(fifo.c_str(), O_RDWR) : -1;
+        ProcessSetup setup;
+        setup.cwd = dir_.path();
+        setup.args = {"wait", "2451545"};
+        setup.interrupt_after_ms = static_cast<int>(random() % 40);
+        setup.timeout_ms = 5000;
+        const ProcessResult r = run_process(orbpos_binary, setup);
+        if (writer_fd >= 0) {
+            close(writer_fd);
+        }
+        SCOPED_TRACE(::testing::Message() << "run " << i << (at_read ? " at read" : " at open")
+                                          << ", break after " << setup.interrupt_after_ms << " ms");
+        EXPECT_FALSE(r.timed_out);
+        EXPECT_EQ(2, r.status);
+        EXPECT_EQ("", r.out);
+        EXPECT_EQ("", r.err);
+        EXPECT_GE(r.after_interrupt_ms, 0) << "the break was sent";
+        late += r.after_interrupt_ms >= 1000 ? 1 : 0;
+    }
+    EXPECT_EQ(0, late) << "runs that took 1 s or more to end after their break";
+}
+
 TEST_F(FaultInjection, ReportsThatCannotBeWritten) {
     dir_.write("ORBIT.KPL", file_of(ordinary_orbit()));
     ProcessSetup setup;
@@ -283,8 +358,74 @@ TEST_F(FaultInjection, FirstFaultOfEachKindOfValue) {
             EXPECT_EQ("", r.err);
         } else {
             EXPECT_EQ(3, r.status);
+            EXPECT_EQ("", r.out);
             EXPECT_EQ(fault_lines(c.kind), r.err);
         }
+    }
+}
+
+// Two fault sources in one run: the first in the formula order is the one
+// reported.  The calendar date is computed first: 365.25 Y, Y/400, Y/100 and
+// 30.59 (M - 2) are each rounded to a double (where an overflow shows) after
+// M is compared with 3, and only then is the day added.  Then, in the
+// position, T uses the date and the epoch before any element, the six
+// elements are evaluated in the file's order, and Kepler's equation is
+// solved after all of them.  Every pair below would be reported as the other
+// kind if one operand were loaded ahead of its turn.
+TEST_F(FaultInjection, FirstOfTwoFaultsInFormulaOrder) {
+    if (orbpos_test::under_wrapper()) {
+        GTEST_SKIP() << "floating-point traps under a wrapper";
+    }
+    using Values = std::vector<std::pair<int, const char*>>; // value line index, text
+    struct Case {
+        std::vector<std::string> date;
+        Values values; // none: no element file, the date alone faults
+        const char* kind;
+        const char* why;
+    };
+    const std::vector<std::string> far_dates[] = {{"1e308"}, {"1e300", "3"}, {"1e300", "3", "1"}};
+    const std::vector<std::string> century_dates[] = {
+        {"2488070"}, {"2100", "1"}, {"2100", "1", "1.5"}};
+    const Values l_overflows_node_undefined = {{4, "1"}, {9, "+NAN"}};
+    const Values epoch_undefined_l_overflows = {{0, "+NAN"}, {4, "1"}};
+    const Values a_overflows_at_t1_e_is_1 = {{21, "1e308"}, {22, "1e308"}, {17, "1"}};
+    std::vector<Case> cases = {
+        {{"1e306", "2000", "+NAN"}, {}, "Overflow", "365.25 Y overflows before the day is added"},
+        {{"3000", "1e308", "+NAN"}, {}, "Overflow", "30.59 (M - 2) overflows before the day"},
+        {{"+NAN", "1e308", "1"}, {}, "Domain", "the year's product comes before the month's"},
+        {{"1e306", "+NAN"}, {}, "Domain", "M is compared with 3 before any product"},
+        {{"-INF", "1e308"}, {}, "Overflow", "the month's product before the floors' -inf + inf"},
+        {{"-INF", "5"}, {}, "Domain", "the floors' -inf + inf when nothing comes before it"},
+        {{"1e306", "1", "1"}, {{0, "+NAN"}}, "Overflow", "the date before the element file"},
+    };
+    for (const auto& date : far_dates) {
+        cases.push_back(
+            {date, l_overflows_node_undefined, "Overflow", "L is evaluated before the node"});
+        cases.push_back({date, epoch_undefined_l_overflows, "Domain",
+                         "T, from the epoch, comes before every element"});
+    }
+    for (const auto& date : century_dates) {
+        cases.push_back({date, a_overflows_at_t1_e_is_1, "Overflow",
+                         "a overflows at T = 1 before Kepler's equation meets e = 1"});
+    }
+    cases.push_back({{"2451545"},
+                     a_overflows_at_t1_e_is_1,
+                     "Domain",
+                     "at T = 0 a fits, and e = 1 then gives 0/0"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << c.why << ", date " << c.date[0] << " (" << c.date.size() << " arguments)");
+        std::vector<std::string> args = {c.values.empty() ? "nosuch" : "odd"};
+        args.insert(args.end(), c.date.begin(), c.date.end());
+        std::vector<std::string> values = ordinary_orbit();
+        for (const auto& [index, text] : c.values) {
+            values[static_cast<std::size_t>(index)] = text;
+        }
+        dir_.write("ODD.KPL", file_of(values));
+        const ProcessResult r = run(args);
+        EXPECT_EQ(3, r.status);
+        EXPECT_EQ("", r.out);
+        EXPECT_EQ(fault_lines(c.kind), r.err);
     }
 }
 

@@ -1,7 +1,7 @@
 // The Julian Day of calendar dates, checked against hand calculations.
 #include "driver/julian_day.hpp"
 
-#include "orbit/fp_fault.hpp"
+#include "base/fp_fault.hpp"
 
 #include <gtest/gtest.h>
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <unistd.h>
 
@@ -47,9 +48,17 @@ class Lookup : public ::testing::Test {
     }
     void TearDown() override { ASSERT_EQ(0, chdir(saved_cwd_)); }
 
+    // The path found, or "(none)"; a found file's descriptor must be open.
     std::string found(const char* name, const char* astrpath) {
-        const char* path = orbpos::find_element_file_along(name, make_search_list(astrpath));
-        return path == nullptr ? "(none)" : path;
+        orbpos::ElementFileLookup lookup;
+        const char* path = orbpos::find_element_file(name, make_search_list(astrpath), lookup);
+        if (path == nullptr) {
+            EXPECT_EQ(-1, lookup.fd);
+            return "(none)";
+        }
+        EXPECT_GE(lookup.fd, 0);
+        close(lookup.fd);
+        return path;
     }
 
     orbpos_test::TempDir root_;
@@ -111,6 +120,27 @@ TEST_F(Lookup, OverLongPathsAreNotFound) {
     EXPECT_EQ("(none)", found(long_name.c_str(), ""));
     const std::string long_leaf(300, 'N');
     EXPECT_EQ("(none)", found(long_leaf.c_str(), nullptr));
+}
+
+// The file read is the file found: the lookup's own open is the one read
+// from, so a file put in its place afterwards is not read instead.
+TEST_F(Lookup, FileSwappedAfterTheLookupIsNotRead) {
+    std::string found_text = "2451545\n";
+    std::string swapped_text = "1\n";
+    for (int i = 1; i < 25; ++i) {
+        found_text += std::to_string(i) + "\n";
+        swapped_text += "-1\n";
+    }
+    root_.write("cwd/MARS.KPL", found_text);
+    root_.write("cwd/OTHER.KPL", swapped_text);
+    orbpos::ElementFileLookup lookup;
+    ASSERT_NE(nullptr, orbpos::find_element_file("MARS.KPL", make_search_list(nullptr), lookup));
+    ASSERT_EQ(0, std::rename("OTHER.KPL", "MARS.KPL"));
+    orbpos::ElementSet elements = {};
+    EXPECT_TRUE(orbpos::read_element_set(lookup.fd, elements));
+    close(lookup.fd);
+    EXPECT_EQ(2451545, elements.epoch);
+    EXPECT_EQ(24, elements.semi_major_axis.c3);
 }
 
 } // namespace

@@ -242,11 +242,14 @@ bool check(const Body& body, const BodyReport& r) {
 
 int main(int argc, char* argv[]) {
     if (argc < 2) {
-        (void)std::fprintf(stderr, "usage: orbpos_accuracy ELEMENTS_DIR [--table | --csv FILE]\n");
+        (void)std::fprintf(
+            stderr, "usage: orbpos_accuracy ELEMENTS_DIR [--table | --csv FILE | BODY.KPL]\n");
         return 2;
     }
     const std::string dir = argv[1];
     const bool table = argc > 2 && std::strcmp(argv[2], "--table") == 0;
+    // One body by its element file, so that each body can be its own test.
+    const char* only_body = argc == 3 && argv[2][0] != '-' ? argv[2] : nullptr;
     std::FILE* csv = nullptr;
     if (argc > 3 && std::strcmp(argv[2], "--csv") == 0) {
         csv = std::fopen(argv[3], "w");
@@ -262,7 +265,12 @@ int main(int argc, char* argv[]) {
                     "rms (\") | radius max (km) | rms (km) |\n|---|---|---|---|---|---|---|---|\n");
     }
     bool all_ok = true;
+    bool body_known = only_body == nullptr;
     for (const Body& body : bodies) {
+        if (only_body != nullptr && std::strcmp(only_body, body.file) != 0) {
+            continue;
+        }
+        body_known = true;
         const BodyReport r = measure(dir, body, csv);
         if (table) {
             print_table(body, r);
@@ -277,6 +285,10 @@ int main(int argc, char* argv[]) {
     }
     if (csv != nullptr && std::fclose(csv) != 0) {
         std::perror("differences");
+        return 2;
+    }
+    if (!body_known) {
+        (void)std::fprintf(stderr, "orbpos_accuracy: no body named %s\n", only_body);
         return 2;
     }
     return all_ok ? 0 : 1;

@@ -1,6 +1,7 @@
 // Kepler's equation: published values, the high-eccentricity hand-over and its bounds.
 #include "orbit/kepler.hpp"
 
+#include "base/extended.hpp"
 #include "orbit/angles.hpp"
 
 #include <gtest/gtest.h>
@@ -99,6 +100,23 @@ double conditioning_bound_deg(double eccentricity, double root_deg) {
     return 4 * wobble / (1 - eccentricity * std::cos(radians));
 }
 
+// The plain iteration of Kepler's equation from E = M with no bound but
+// max_corrections, built from the program's own correction step.  Sets
+// *settled to whether it ended on a small correction.
+double solve_kepler_plain(double mean_anomaly_deg, double eccentricity, long max_corrections,
+                          bool* settled) {
+    double anomaly = mean_anomaly_deg;
+    double correction = 1;
+    for (long corrections = 0;
+         std::fabs(correction) > orbpos::kepler_tolerance_deg && corrections < max_corrections;
+         ++corrections) {
+        correction = orbpos::kepler_correction(mean_anomaly_deg, eccentricity, anomaly);
+        anomaly = orbpos::to_double(orbpos::to_extended(anomaly) + orbpos::to_extended(correction));
+    }
+    *settled = std::fabs(correction) <= orbpos::kepler_tolerance_deg; // false for a NaN too
+    return anomaly;
+}
+
 TEST(Kepler, HighEccentricityReachesTheRoot) {
     for (const Root& r : high_eccentricity_roots) {
         SCOPED_TRACE(::testing::Message() << "e=" << r.eccentricity << " M=" << r.mean_anomaly_deg);
@@ -112,7 +130,7 @@ TEST(Kepler, HighEccentricityReachesTheRoot) {
         // the same root.
         bool settled = false;
         const double plain =
-            orbpos::solve_kepler_plain(r.mean_anomaly_deg, r.eccentricity, 1000000, &settled);
+            solve_kepler_plain(r.mean_anomaly_deg, r.eccentricity, 1000000, &settled);
         if (settled) {
             EXPECT_NEAR(plain, trace.eccentric_anomaly_deg, tolerance);
         }

@@ -2,8 +2,8 @@
 // its floating-point faults.
 #include "orbit/position.hpp"
 
+#include "base/fp_fault.hpp"
 #include "orbit/angles.hpp"
-#include "orbit/fp_fault.hpp"
 
 #include <gtest/gtest.h>
 

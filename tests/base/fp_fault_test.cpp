@@ -1,8 +1,8 @@
 // The fault mechanism itself: each kind of fault, on SSE doubles and on x87
 // extended intermediates, is reported as its own kind; silent results are not.
-#include "orbit/fp_fault.hpp"
+#include "base/fp_fault.hpp"
 
-#include "orbit/extended.hpp"
+#include "base/extended.hpp"
 
 #include <gtest/gtest.h>
 
