@@ -49,6 +49,20 @@ TEST(FaultTraps, EachKindIsReportedAsItself) {
     }
 }
 
+// After a fault the step is left by a jump out of the signal handler; the
+// environment the step began with is put back, not the handler's.
+TEST(FaultTraps, EnvironmentIsRestoredAfterAFault) {
+    for (const int rounding : {FE_TOWARDZERO, FE_UPWARD}) {
+        ASSERT_EQ(0, std::fesetround(rounding));
+        EXPECT_EQ(FpFault::domain,
+                  orbpos::run_trapping_faults([](void*) { sink = zero / zero; }, nullptr));
+        EXPECT_EQ(rounding, std::fegetround());
+        EXPECT_EQ(FpFault::none, orbpos::run_trapping_faults([](void*) { sink = one; }, nullptr));
+        EXPECT_EQ(rounding, std::fegetround());
+    }
+    ASSERT_EQ(0, std::fesetround(FE_TONEAREST));
+}
+
 TEST(FaultTraps, NamesInTheFaultLine) {
     EXPECT_STREQ("Domain", orbpos::fault_name(FpFault::domain));
     EXPECT_STREQ("Divide by 0", orbpos::fault_name(FpFault::divide_by_zero));
