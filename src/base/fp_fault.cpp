@@ -3,6 +3,7 @@
 #include <cfenv>
 #include <csetjmp>
 #include <csignal>
+#include <cstdio>
 
 namespace orbpos {
 namespace {
@@ -100,6 +101,12 @@ const char* fault_name(FpFault fault) {
     default:
         return "Domain";
     }
+}
+
+void write_fault_lines(FpFault fault) {
+    // Standard error is the last resort: a message that cannot be written is lost.
+    (void)std::fprintf(stderr, "Floating point error: %s.\n", fault_name(fault));
+    (void)std::fputs("Abnormal program termination\n", stderr);
 }
 
 } // namespace orbpos

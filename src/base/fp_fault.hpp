@@ -30,4 +30,8 @@ FpFault run_trapping_faults(FaultableStep step, void* context);
 // or "Overflow".
 const char* fault_name(FpFault fault);
 
+// Writes the two fault lines on standard error:
+// "Floating point error: <name>." and "Abnormal program termination".
+void write_fault_lines(FpFault fault);
+
 } // namespace orbpos

@@ -1,8 +1,7 @@
 #include "driver/driver.hpp"
 
-#include "base/break_flag.hpp"
-#include "driver/console_break.hpp"
-#include "driver/julian_day.hpp"
+#include "base/console_break.hpp"
+#include "base/julian_day.hpp"
 #include "driver/report.hpp"
 #include "elements/element_file.hpp"
 #include "elements/number_text.hpp"
@@ -89,7 +88,7 @@ Outcome run_steps(Run& run) {
         return outcome_of_fault(run.fault);
     }
 
-    begin_report_output();
+    begin_output();
     errno = 0; // a stale value from the lookup is never the write's error
     run.write_error = write_report(run.position, run.mode);
     if (break_requested()) {

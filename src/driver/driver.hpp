@@ -1,13 +1,9 @@
 // The program's entry: orbpos file date.
 #pragma once
 
-namespace orbpos {
+#include "base/exit_status.hpp"
 
-// Exit statuses.
-inline constexpr int status_success = 0;
-inline constexpr int status_failure = 1;
-inline constexpr int status_break = 2;
-inline constexpr int status_fault = 3;
+namespace orbpos {
 
 // Runs the whole command on its argument list: installs the break handler,
 // forms the Julian Day, finds and reads the element file, computes the

@@ -69,8 +69,7 @@ void write_too_few_values(const char* argument) {
 }
 
 void write_fault(FpFault fault) {
-    (void)std::fprintf(stderr, "Floating point error: %s.\n", fault_name(fault));
-    write_error_text("Abnormal program termination\n");
+    write_fault_lines(fault);
 }
 
 void write_no_fault_traps() {

@@ -1,7 +1,6 @@
-#include "driver/console_break.hpp"
+#include "base/console_break.hpp"
 
-#include "base/break_flag.hpp"
-#include "driver/driver.hpp"
+#include "base/exit_status.hpp"
 
 #include <csignal>
 #include <unistd.h>
@@ -9,15 +8,16 @@
 namespace orbpos {
 namespace {
 
-// Static because the handler reads it.
-volatile std::sig_atomic_t report_output_begun = 0;
+// Static because the handler reads and writes them.
+volatile std::sig_atomic_t output_begun = 0;
+volatile std::sig_atomic_t break_arrived = 0;
 
 // Only async-signal-safe calls: _exit and the flag's store.
 void on_break(int /*signal*/) {
-    if (report_output_begun == 0) {
+    if (output_begun == 0) {
         _exit(status_break);
     }
-    record_break();
+    break_arrived = 1;
 }
 
 } // namespace
@@ -25,15 +25,19 @@ void on_break(int /*signal*/) {
 void install_break_handler() {
     struct sigaction action = {};
     action.sa_handler = on_break;
-    action.sa_flags = 0; // no SA_RESTART: a write blocked on a full pipe returns
+    action.sa_flags = 0; // no SA_RESTART
     sigemptyset(&action.sa_mask);
     // SIGINT with a valid handler cannot be refused; were it refused, the
     // default action would still end the run on a break.
     (void)sigaction(SIGINT, &action, nullptr);
 }
 
-void begin_report_output() {
-    report_output_begun = 1;
+void begin_output() {
+    output_begun = 1;
+}
+
+bool break_requested() {
+    return break_arrived != 0;
 }
 
 } // namespace orbpos

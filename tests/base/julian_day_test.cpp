@@ -1,5 +1,5 @@
 // The Julian Day of calendar dates, checked against hand calculations.
-#include "driver/julian_day.hpp"
+#include "base/julian_day.hpp"
 
 #include "base/fp_fault.hpp"
 

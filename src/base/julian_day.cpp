@@ -1,4 +1,4 @@
-#include "driver/julian_day.hpp"
+#include "base/julian_day.hpp"
 
 #include "base/extended.hpp"
 
