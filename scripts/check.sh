@@ -49,8 +49,8 @@ echo "clang-tidy: no findings"
 step "Formatting and the manual page"
 find src tests bench -name '*.cpp' -o -name '*.hpp' | xargs clang-format --dry-run -Werror
 echo "clang-format: the tree is formatted"
-mandoc -T lint -W warning orbpos.1
-echo "mandoc: orbpos.1 has no warnings"
+mandoc -T lint -W warning orbpos.1 orbpos-table.1
+echo "mandoc: the manual pages have no warnings"
 
 step "Installation and package"
 bash scripts/install_test.sh build

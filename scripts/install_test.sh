@@ -13,7 +13,8 @@ trap 'rm -rf "$root" "$prefix"' EXIT
 fail() { echo "install_test: $*" >&2; exit 1; }
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
-for file in bin/orbpos share/man/man1/orbpos.1 share/orbpos/elements/MARS.KPL \
+for file in bin/orbpos bin/orbpos-table share/man/man1/orbpos.1 share/man/man1/orbpos-table.1 \
+    share/orbpos/elements/MARS.KPL \
     share/orbpos/elements/EMB.KPL share/doc/orbpos/README.md share/doc/orbpos/ELEMENT-DATA.md; do
     [ -e "$prefix/$file" ] || fail "cmake --install did not install $file"
 done
@@ -29,7 +30,8 @@ if dpkg-deb -f "$deb" | grep -q '^Depends:'; then
     fail "the static program should depend on nothing"
 fi
 dpkg-deb -x "$deb" "$root"
-for file in usr/bin/orbpos usr/share/man/man1/orbpos.1 usr/share/doc/orbpos/README.md \
+for file in usr/bin/orbpos usr/bin/orbpos-table usr/share/man/man1/orbpos.1 \
+    usr/share/man/man1/orbpos-table.1 usr/share/doc/orbpos/README.md \
     usr/share/orbpos/elements/MARS.KPL usr/share/orbpos/elements/PLUTO.KPL; do
     [ -e "$root/$file" ] || fail "$file is not in the package"
 done
@@ -41,4 +43,13 @@ if [ "$actual" != "$expected" ]; then
     printf '%s\n' "$actual" | od -c | head >&2
     exit 1
 fi
-echo "install_test: cmake --install and $(basename "$deb") install the program, which runs"
+# The same date from the installed table command, in its exponent form: the
+# bytes of orbpos mars 2451545.0E in the README.
+table=$(cd / && ASTRPATH="$root/usr/share/orbpos/elements" "$root/usr/bin/orbpos-table" -E mars 2451545 2451545 1)
+expected_row=$(printf ' 2.4515450000000000E+06\t 3.5544656794999997E+02\t 3.5944830262416690E+02\t-1.4194542374185037E+00\t 1.3911591150613973E+00')
+if [ "$(printf '%s\n' "$table" | sed -n 2p)" != "$expected_row" ]; then
+    echo "install_test: the installed orbpos-table printed something else:" >&2
+    printf '%s\n' "$table" >&2
+    exit 1
+fi
+echo "install_test: cmake --install and $(basename "$deb") install the programs, which run"

@@ -7,6 +7,7 @@
 namespace orbpos_test {
 
 inline const std::string orbpos_binary = ORBPOS_BINARY;
+inline const std::string orbpos_table_binary = ORBPOS_TABLE_BINARY;
 
 // Shift-JIS: " が見つかりません\n" and " 中のデータの個数が足りません\n",
 // written after the argument as typed.

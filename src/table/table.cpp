@@ -1,0 +1,286 @@
+#include "table/table.hpp"
+
+#include "base/console_break.hpp"
+#include "base/exit_status.hpp"
+#include "base/fp_fault.hpp"
+#include "elements/element_file.hpp"
+#include "orbit/position.hpp"
+#include "table/table_date.hpp"
+#include "table/table_output.hpp"
+#include "table/table_span.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include <unistd.h>
+#include <utility>
+
+namespace orbpos {
+namespace {
+
+// Rows computed under one trapped step: enough to make the trap's set-up
+// cost nothing, few enough that a break is seen within milliseconds.
+constexpr int rows_per_batch = 512;
+
+enum class Outcome {
+    written,
+    usage,
+    bad_argument,
+    bad_step,
+    end_before_start,
+    too_many_rows,
+    not_found,
+    too_few_values,
+    fault,
+    no_fault_traps,
+    interrupted,
+    write_failed,
+    broken_pipe
+};
+
+struct Batch {
+    const ElementSet* elements;
+    const TableSpan* span;
+    std::int64_t first_row;
+    int rows;
+    double julian_days[rows_per_batch];
+    HelioPosition positions[rows_per_batch];
+    // Rows completed; read after a fault, so stored through a volatile.
+    volatile int done;
+};
+
+// Everything one run works on.
+struct Table {
+    bool exponent;
+    const char* file_argument;
+    const char* bad_argument; // the argument a bad_argument outcome names
+    TableSpan span;
+    char element_file_name[path_buffer_size];
+    ElementFileLookup lookup;
+    ElementSet elements;
+    FpFault fault;
+    double fault_jd;
+    Batch batch;
+    TableOutput out;
+};
+
+void batch_step(void* context) {
+    Batch& batch = *static_cast<Batch*>(context);
+    for (int i = 0; i < batch.rows; ++i) {
+        const double jd = table_row_jd(*batch.span, batch.first_row + i);
+        batch.julian_days[i] = jd;
+        batch.positions[i] = compute_position(*batch.elements, jd);
+        batch.done = i + 1;
+    }
+}
+
+bool parse_step(const char* text, double* step_days) {
+    const char* end = text + std::strlen(text);
+    const auto parsed = std::from_chars(text, end, *step_days);
+    return parsed.ec == std::errc{} && parsed.ptr == end && std::isfinite(*step_days) &&
+           *step_days > 0;
+}
+
+// -E, then exactly FILE START END STEP.
+Outcome read_arguments(Table& table, int argc, char* argv[]) {
+    int first = 1;
+    if (first < argc && std::strcmp(argv[first], "-E") == 0) {
+        table.exponent = true;
+        ++first;
+    } else if (first < argc && std::strcmp(argv[first], "--") == 0) {
+        ++first;
+    }
+    if (argc - first != 4 || (argv[first][0] == '-' && argv[first][1] != '\0')) {
+        return Outcome::usage;
+    }
+    table.file_argument = argv[first];
+    double start_jd = 0;
+    double end_jd = 0;
+    double step_days = 0;
+    for (const auto& [text, value] :
+         {std::pair{argv[first + 1], &start_jd}, std::pair{argv[first + 2], &end_jd}}) {
+        if (!parse_table_date(text, value)) {
+            table.bad_argument = text;
+            return Outcome::bad_argument;
+        }
+    }
+    table.bad_argument = argv[first + 3];
+    if (!parse_step(argv[first + 3], &step_days)) {
+        return Outcome::bad_step;
+    }
+    switch (make_table_span(start_jd, end_jd, step_days, &table.span)) {
+    case SpanCheck::valid:
+        return Outcome::written;
+    case SpanCheck::end_before_start:
+        return Outcome::end_before_start;
+    case SpanCheck::step_not_positive:
+        return Outcome::bad_step;
+    case SpanCheck::too_many_rows:
+        break;
+    }
+    return Outcome::too_many_rows;
+}
+
+Outcome read_elements(Table& table) {
+    const bool name_fits = make_element_file_name(table.file_argument, table.element_file_name,
+                                                  sizeof table.element_file_name);
+    const SearchList dirs = make_search_list(std::getenv("ASTRPATH"));
+    if (!name_fits || find_element_file(table.element_file_name, dirs, table.lookup) == nullptr) {
+        return Outcome::not_found;
+    }
+    return read_element_set(table.lookup.fd, table.elements) ? Outcome::written
+                                                             : Outcome::too_few_values;
+}
+
+Outcome outcome_of(WriteResult result) {
+    switch (result) {
+    case WriteResult::written:
+        return Outcome::written;
+    case WriteResult::broken_pipe:
+        return Outcome::broken_pipe;
+    case WriteResult::interrupted:
+        return Outcome::interrupted;
+    case WriteResult::failed:
+        break;
+    }
+    return Outcome::write_failed;
+}
+
+// Writes the rows of one computed batch, up to the first that faulted.
+Outcome write_batch(Table& table) {
+    for (int i = 0; i < table.batch.done; ++i) {
+        const WriteResult result =
+            table_add_row(table.out, table.batch.julian_days[i], table.batch.positions[i]);
+        if (result != WriteResult::written) {
+            return outcome_of(result);
+        }
+    }
+    return Outcome::written;
+}
+
+Outcome compute_and_write_rows(Table& table) {
+    Batch& batch = table.batch;
+    batch.elements = &table.elements;
+    batch.span = &table.span;
+    for (std::int64_t row = 0; row < table.span.rows; row += rows_per_batch) {
+        batch.first_row = row;
+        batch.rows =
+            static_cast<int>(std::min<std::int64_t>(rows_per_batch, table.span.rows - row));
+        batch.done = 0;
+        table.fault = run_trapping_faults(batch_step, &batch);
+        const Outcome written = write_batch(table);
+        if (written != Outcome::written) {
+            return written;
+        }
+        if (table.fault != FpFault::none) {
+            // The rows before the fault are written out, then it is reported.
+            table.fault_jd = table_row_jd(table.span, row + batch.done);
+            const Outcome flushed = outcome_of(table_flush(table.out));
+            if (flushed != Outcome::written) {
+                return flushed;
+            }
+            return table.fault == FpFault::trap_unavailable ? Outcome::no_fault_traps
+                                                            : Outcome::fault;
+        }
+        if (break_requested()) {
+            (void)table_flush(table.out); // what was computed goes out
+            return Outcome::interrupted;
+        }
+    }
+    const Outcome flushed = outcome_of(table_flush(table.out));
+    return break_requested() ? Outcome::interrupted : flushed;
+}
+
+Outcome run_steps(Table& table, int argc, char* argv[]) {
+    const Outcome arguments = read_arguments(table, argc, argv);
+    if (arguments != Outcome::written) {
+        return arguments;
+    }
+    const Outcome elements = read_elements(table);
+    if (elements != Outcome::written) {
+        return elements;
+    }
+    begin_output();
+    table.out.exponent = table.exponent;
+    table_add_header(table.out);
+    return compute_and_write_rows(table);
+}
+
+void write_message(const char* format, const char* text) {
+    // Standard error is the last resort: a message that cannot be written is lost.
+    (void)std::fputs("orbpos-table: ", stderr);
+    (void)std::fprintf(stderr, format, text);
+}
+
+void write_fault_at(FpFault fault, double julian_day) {
+    char jd_text[32];
+    const auto converted = std::to_chars(jd_text, jd_text + sizeof jd_text - 1, julian_day);
+    *converted.ptr = '\0';
+    write_message("floating-point fault at JD %s\n", jd_text);
+    write_fault_lines(fault);
+}
+
+// The one place where an outcome becomes a message and an exit status.
+int report_outcome(const Table& table, Outcome outcome) {
+    switch (outcome) {
+    case Outcome::written:
+        return status_success;
+    case Outcome::usage:
+        (void)std::fputs("usage: orbpos-table [-E] file start end step\n", stderr);
+        return status_failure;
+    case Outcome::bad_argument:
+        write_message("%s: not a Julian Day or a date YYYY-MM-DD[THH:MM[:SS]]\n",
+                      table.bad_argument);
+        return status_failure;
+    case Outcome::bad_step:
+        write_message("%s: the step is not a positive number of days\n", table.bad_argument);
+        return status_failure;
+    case Outcome::end_before_start:
+        write_message("%s\n", "the end is before the start");
+        return status_failure;
+    case Outcome::too_many_rows:
+        (void)std::fprintf(stderr, "orbpos-table: more than %lld rows\n",
+                           static_cast<long long>(most_table_rows));
+        return status_failure;
+    case Outcome::not_found:
+        write_message("%s: element file not found\n", table.file_argument);
+        return status_failure;
+    case Outcome::too_few_values:
+        write_message("%s: fewer than 25 values in the element file\n", table.file_argument);
+        return status_failure;
+    case Outcome::fault:
+        write_fault_at(table.fault, table.fault_jd);
+        return status_fault;
+    case Outcome::no_fault_traps:
+        write_message("%s\n", "floating-point traps cannot be enabled");
+        return status_fault;
+    case Outcome::interrupted:
+        return status_break;
+    case Outcome::write_failed:
+        write_message("write error: %s\n", std::strerror(table.out.error));
+        return status_failure;
+    case Outcome::broken_pipe:
+        return status_failure; // a closed pipe ends a filter quietly
+    }
+    return status_failure;
+}
+
+} // namespace
+
+int run_table(int argc, char* argv[]) {
+    install_break_handler();
+    // Static to keep its megabyte of output block off the stack; so there is
+    // one run per process.
+    static Table table;
+    table.lookup.fd = -1;
+    const int status = report_outcome(table, run_steps(table, argc, argv));
+    if (table.lookup.fd >= 0) {
+        close(table.lookup.fd);
+    }
+    return status;
+}
+
+} // namespace orbpos

@@ -1,0 +1,113 @@
+#include "table/table_date.hpp"
+
+#include "base/extended.hpp"
+#include "base/julian_day.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace orbpos {
+namespace {
+
+constexpr double seconds_per_day = 86400.0;
+
+// Reads exactly `digits` decimal digits at *text and moves past them.
+bool take_digits(const char** text, int digits, int* value) {
+    *value = 0;
+    for (int i = 0; i < digits; ++i) {
+        const char c = (*text)[i];
+        if (c < '0' || c > '9') {
+            return false;
+        }
+        *value = *value * 10 + (c - '0');
+    }
+    *text += digits;
+    return true;
+}
+
+bool is_gregorian_leap_year(long year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+int days_in_month(long year, int month) {
+    constexpr int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && is_gregorian_leap_year(year) ? 29 : days[month - 1];
+}
+
+// The year: an optional minus sign and one to six digits, then "-".
+bool take_year(const char** text, long* year) {
+    const char* start = *text;
+    const char* digits = *start == '-' ? start + 1 : start;
+    const char* end = digits;
+    while (*end >= '0' && *end <= '9' && end - digits < 7) {
+        ++end;
+    }
+    if (end == digits || end - digits > 6 || *end != '-') {
+        return false;
+    }
+    const auto parsed = std::from_chars(start, end, *year);
+    *text = end + 1;
+    return parsed.ec == std::errc{} && parsed.ptr == end;
+}
+
+// THH:MM or THH:MM:SS, or nothing; the seconds since midnight.
+bool take_time(const char* text, int* seconds) {
+    int hours = 0;
+    int minutes = 0;
+    int secs = 0;
+    if (*text == '\0') {
+        *seconds = 0;
+        return true;
+    }
+    if (*text++ != 'T' || !take_digits(&text, 2, &hours) || *text++ != ':' ||
+        !take_digits(&text, 2, &minutes)) {
+        return false;
+    }
+    if (*text == ':' && (++text, !take_digits(&text, 2, &secs))) {
+        return false;
+    }
+    *seconds = (hours * 60 + minutes) * 60 + secs;
+    return *text == '\0' && hours < 24 && minutes < 60 && secs < 60;
+}
+
+bool parse_calendar_date(const char* text, double* julian_day) {
+    long year = 0;
+    int month = 0;
+    int day = 0;
+    int seconds = 0;
+    if (!take_year(&text, &year) || !take_digits(&text, 2, &month) || *text++ != '-' ||
+        !take_digits(&text, 2, &day) || !take_time(text, &seconds)) {
+        return false;
+    }
+    if (month < 1 || month > 12 || day < 1 || day > days_in_month(year, month)) {
+        return false;
+    }
+    const double day_with_time = to_double(to_extended(day) + seconds / seconds_per_day);
+    // Years of six digits keep every term of the formula far from overflow.
+    *julian_day = julian_day_from_calendar(static_cast<double>(year), month, day_with_time);
+    return true;
+}
+
+bool parse_julian_day(const char* text, double* julian_day) {
+    const char* end = text + std::strlen(text);
+    double value = 0;
+    const auto parsed = std::from_chars(text, end, value);
+    if (parsed.ec != std::errc{} || parsed.ptr != end || !std::isfinite(value)) {
+        return false;
+    }
+    *julian_day = value;
+    return true;
+}
+
+} // namespace
+
+bool parse_table_date(const char* text, double* julian_day) {
+    // A minus after the first byte is the calendar form's; a Julian Day has none.
+    if (*text != '\0' && std::strchr(text + 1, '-') != nullptr) {
+        return parse_calendar_date(text, julian_day);
+    }
+    return parse_julian_day(text, julian_day);
+}
+
+} // namespace orbpos

@@ -1,0 +1,255 @@
+// orbpos-table as a user runs it: its rows against orbpos's own runs, its
+// messages and statuses, and its behaviour in a pipe.
+#include "support/expected_output.hpp"
+#include "support/run_process.hpp"
+#include "support/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+using orbpos_test::orbpos_binary;
+using orbpos_test::orbpos_table_binary;
+using orbpos_test::ProcessResult;
+using orbpos_test::ProcessSetup;
+using orbpos_test::run_process;
+using orbpos_test::StdoutTarget;
+using orbpos_test::TempDir;
+
+const std::string header = "# JD\tL\tlambda\tbeta\tR\n";
+
+std::vector<std::string> split(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find(separator, start)) != std::string::npos;
+         start = end + 1) {
+        parts.push_back(text.substr(start, end - start));
+    }
+    if (start < text.size()) {
+        parts.push_back(text.substr(start));
+    }
+    return parts;
+}
+
+// The eccentricity grows from 0.9 by 0.1 a century: it is 1 at JD 2488070
+// (T = 1), where the position is 0/0, and beyond 1 after it.
+std::string orbit_reaching_e_1() {
+    const char* values[25] = {"2451545", "100", "36000", "0", "0", "30", "0", "0", "0",
+                              "10",      "0",   "0",     "0", "5", "0",  "0", "0", "0.9",
+                              "0.1",     "0",   "0",     "2", "0", "0",  "0"};
+    std::string text;
+    for (const char* value : values) {
+        text += std::string(value) + "\n";
+    }
+    return text;
+}
+
+class Table : public ::testing::Test {
+  public:
+    Table() {
+        setup_.cwd = dir_.path();
+        setup_.has_astrpath = true;
+        setup_.astrpath = ORBPOS_ELEMENTS_DIR;
+        dir_.write("RISING.KPL", orbit_reaching_e_1());
+    }
+    ProcessResult table(const std::vector<std::string>& args) {
+        setup_.args = args;
+        return run_process(orbpos_table_binary, setup_);
+    }
+    // orbpos's four exponent-form lines for a Julian Day as text.
+    ProcessResult orbpos(const std::string& file, const std::string& jd_text) {
+        ProcessSetup setup = setup_;
+        setup.args = {file, jd_text + "E"};
+        return run_process(orbpos_binary, setup);
+    }
+
+  protected:
+    TempDir dir_;
+    ProcessSetup setup_;
+};
+
+// The bits of a number's text, so that -0 and 0 differ.
+std::uint64_t bits_of(const std::string& text) {
+    return std::bit_cast<std::uint64_t>(std::strtod(text.c_str(), nullptr));
+}
+
+// Every sampled row's four values are bit for bit orbpos's for the row's JD.
+void expect_rows_as_orbpos(const std::vector<std::string>& rows, const std::string& file,
+                           Table* fixture, bool exponent) {
+    std::vector<std::size_t> sample = {0, rows.size() / 3, rows.size() / 2, rows.size() - 1};
+    for (const std::size_t i : sample) {
+        const std::vector<std::string> columns = split(rows[i], '\t');
+        ASSERT_EQ(5u, columns.size()) << rows[i];
+        std::string jd_text = columns[0];
+        jd_text.erase(0, jd_text.find_first_not_of(' '));
+        const ProcessResult r = fixture->orbpos(file, jd_text);
+        ASSERT_EQ(0, r.status) << jd_text;
+        const std::vector<std::string> lines = split(r.out, '\n');
+        ASSERT_EQ(4u, lines.size());
+        for (std::size_t k = 0; k < 4; ++k) {
+            if (exponent) {
+                EXPECT_EQ(lines[k], columns[k + 1]) << "JD " << jd_text << ", value " << k;
+            } else {
+                EXPECT_EQ(bits_of(lines[k]), bits_of(columns[k + 1]))
+                    << "JD " << jd_text << ": " << lines[k] << " against " << columns[k + 1];
+            }
+        }
+    }
+}
+
+TEST_F(Table, RowsAreOrbposRuns) {
+    struct Case {
+        std::vector<std::string> args;
+        std::size_t rows;
+        const char* first_jd;
+        const char* last_jd;
+    };
+    const Case cases[] = {
+        {{"mars", "2026-12-20", "2027-01-20", "1"}, 32, "2461394.5", "2461425.5"},
+        {{"mars", "2451545", "2451546", "0.1"}, 11, "2451545", "2451546"},
+        {{"jupiter", "2026-12-20T06:30", "2026-12-20T06:30", "1"},
+         1,
+         "2461394.7708333335",
+         "2461394.7708333335"},
+        {{"-E", "venus", "2000-01-01T12:00:00", "2010-01-01", "36.525"},
+         101,
+         " 2.4515450000000000E+06",
+         " 2.4551975000000000E+06"},
+        {{"--", "saturn", "-1000000", "-999000", "250.5"}, 4, "-1000000", "-999248.5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[1]);
+        const ProcessResult r = table(c.args);
+        ASSERT_EQ(0, r.status) << r.err;
+        EXPECT_EQ("", r.err);
+        ASSERT_EQ(0u, r.out.rfind(header, 0));
+        const std::vector<std::string> rows = split(r.out.substr(header.size()), '\n');
+        ASSERT_EQ(c.rows, rows.size());
+        EXPECT_EQ(c.first_jd, split(rows.front(), '\t')[0]);
+        EXPECT_EQ(c.last_jd, split(rows.back(), '\t')[0]);
+        const bool exponent = c.args[0] == "-E";
+        expect_rows_as_orbpos(rows, c.args[exponent || c.args[0] == "--" ? 1 : 0], this, exponent);
+    }
+}
+
+TEST_F(Table, ArgumentErrors) {
+    const std::string usage = "usage: orbpos-table [-E] file start end step\n";
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{}, usage},
+        {{"mars", "2451545", "2451546"}, usage},
+        {{"mars", "2451545", "2451546", "1", "extra"}, usage},
+        {{"-x", "mars", "2451545", "2451546", "1"}, usage},
+        {{"-E", "-E", "2451545", "2451546", "1"}, usage},
+        {{"mars", "2026-13-01", "2451546", "1"},
+         "orbpos-table: 2026-13-01: not a Julian Day or a date YYYY-MM-DD[THH:MM[:SS]]\n"},
+        {{"mars", "2451545", "soon", "1"},
+         "orbpos-table: soon: not a Julian Day or a date YYYY-MM-DD[THH:MM[:SS]]\n"},
+        {{"mars", "2451545", "2451546", "0"},
+         "orbpos-table: 0: the step is not a positive number of days\n"},
+        {{"mars", "2451545", "2451546", "-1"},
+         "orbpos-table: -1: the step is not a positive number of days\n"},
+        {{"mars", "2451545", "2451546", "nan"},
+         "orbpos-table: nan: the step is not a positive number of days\n"},
+        {{"mars", "2451546", "2451545", "1"}, "orbpos-table: the end is before the start\n"},
+        {{"mars", "0", "1e9", "1"}, "orbpos-table: more than 100000000 rows\n"},
+        {{"pluto9", "2451545", "2451546", "1"}, "orbpos-table: pluto9: element file not found\n"},
+    };
+    dir_.write("SHORT.KPL", std::string(24, '\n'));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.err);
+        const ProcessResult r = table(c.args);
+        EXPECT_EQ(1, r.status);
+        EXPECT_EQ("", r.out);
+        EXPECT_EQ(c.err, r.err);
+    }
+    const ProcessResult r = table({"short", "2451545", "2451546", "1"});
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ("orbpos-table: short: fewer than 25 values in the element file\n", r.err);
+}
+
+TEST_F(Table, FaultEndsTheTableAfterTheRowsBeforeIt) {
+    if (orbpos_test::under_wrapper()) {
+        GTEST_SKIP() << "floating-point traps under a wrapper";
+    }
+    // Rows every 3652.5 days from the epoch: row 10 is T = 1, where e = 1.
+    const ProcessResult r = table({"rising", "2451545", "2561120", "3652.5"});
+    EXPECT_EQ(3, r.status);
+    EXPECT_EQ("orbpos-table: floating-point fault at JD 2488070\n"
+              "Floating point error: Domain.\nAbnormal program termination\n",
+              r.err);
+    const std::vector<std::string> rows = split(r.out.substr(header.size()), '\n');
+    ASSERT_EQ(10u, rows.size()) << "rows 0 to 9 are written, the faulting row is not";
+    EXPECT_EQ('\n', r.out.back());
+    EXPECT_EQ("2484417.5", split(rows.back(), '\t')[0]);
+    expect_rows_as_orbpos(rows, "rising", this, false);
+    const ProcessResult at_fault = orbpos("rising", "2488070");
+    EXPECT_EQ(3, at_fault.status) << "orbpos faults at the same date";
+}
+
+TEST_F(Table, LastRowOfAHundredThousandStepsHasNoDrift) {
+    const ProcessResult r = table({"mars", "2451545", "2461545", "0.1"});
+    ASSERT_EQ(0, r.status);
+    const std::size_t last_start = r.out.rfind('\n', r.out.size() - 2) + 1;
+    EXPECT_EQ("2461545", split(r.out.substr(last_start), '\t')[0]) << "2451545 + 100000 x 0.1";
+    EXPECT_EQ(100'002, std::count(r.out.begin(), r.out.end(), '\n')) << "the header and the rows";
+}
+
+TEST_F(Table, BreakAfterRowsFlushesWholeRows) {
+    if (orbpos_test::under_wrapper()) {
+        GTEST_SKIP() << "timing of a break under a wrapper";
+    }
+    setup_.interrupt_after_ms = 300;
+    setup_.timeout_ms = 10000;
+    const ProcessResult r = table({"mars", "0", "99999999", "1"});
+    EXPECT_EQ(2, r.status);
+    EXPECT_EQ("", r.err);
+    EXPECT_LT(r.after_interrupt_ms, 1000);
+    ASSERT_GT(r.out.size(), header.size()) << "rows were written before the break";
+    EXPECT_EQ('\n', r.out.back()) << "the rows end whole";
+    const std::vector<std::string> rows = split(r.out.substr(header.size()), '\n');
+    EXPECT_EQ(5u, split(rows.back(), '\t').size());
+    EXPECT_EQ(std::to_string(rows.size() - 1), split(rows.back(), '\t')[0]);
+}
+
+TEST_F(Table, BreakWhileWaitingForTheFile) {
+    if (orbpos_test::under_wrapper()) {
+        GTEST_SKIP() << "timing of a break under a wrapper";
+    }
+    ASSERT_EQ(0, mkfifo((dir_ / "FIFO.KPL").c_str(), 0600));
+    setup_.interrupt_after_ms = 100;
+    setup_.timeout_ms = 5000;
+    const ProcessResult r = table({"fifo", "0", "10", "1"});
+    EXPECT_EQ(2, r.status);
+    EXPECT_EQ("", r.out);
+    EXPECT_LT(r.after_interrupt_ms, 1000);
+}
+
+TEST_F(Table, OutputThatCannotBeWritten) {
+    setup_.stdout_target = StdoutTarget::broken_pipe;
+    ProcessResult r = table({"mars", "0", "1000", "1"});
+    EXPECT_EQ(SIGPIPE, r.signal) << "a closed pipe ends the run as it does any filter";
+    EXPECT_EQ("", r.err);
+    setup_.ignore_sigpipe = true;
+    r = table({"mars", "0", "1000", "1"});
+    EXPECT_EQ(1, r.status) << "and quietly when SIGPIPE is ignored";
+    EXPECT_EQ("", r.err);
+    setup_.stdout_target = StdoutTarget::dev_full;
+    r = table({"mars", "0", "1000", "1"});
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ("orbpos-table: write error: No space left on device\n", r.err);
+}
+
+} // namespace
