@@ -3,17 +3,20 @@
 # nothing: the median wall time of `orbpos mars <date>` over that of
 # /bin/true (hyperfine, side by side in one run, in the caller's environment
 # as a user's run would be), then the instructions of one typical run and of
-# the slowest Kepler case (bench/instructions.sh, with callgrind).
+# the slowest Kepler case (bench/instructions.sh, with callgrind), then
+# orbpos-table against its peers and a shell loop (bench/table.sh).
 #   RUNS  runs of each command for hyperfine (default 1000, at least 200)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${RUNS:-1000}
-for tool in hyperfine valgrind; do
+for tool in hyperfine valgrind callgrind_annotate; do
     command -v "$tool" >/dev/null || { echo "bench/run.sh needs $tool (Debian package $tool)" >&2; exit 1; }
 done
-cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DORBPOS_TESTS=OFF >/dev/null
-cmake --build build-release -j "$(nproc 2>/dev/null || echo 2)" --target orbpos >/dev/null
-orbpos="$PWD/build-release/orbpos"
+# The counted programs are built with the tests' targets (not run here).
+cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DORBPOS_TESTS=ON -DORBPOS_ACCURACY=OFF >/dev/null
+cmake --build build-bench -j "$(nproc 2>/dev/null || echo 2)" \
+    --target orbpos orbpos-table orbpos_counted orbpos_counted_table >/dev/null
+orbpos="$PWD/build-bench/orbpos"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -30,4 +33,5 @@ read -r orbpos_ms true_ms wall_ratio <<< "$ratio"
 
 echo "median wall time: orbpos $orbpos_ms ms, /bin/true $true_ms ms, ratio $wall_ratio (target <= 1.0)"
 cd "$OLDPWD"
-bash bench/instructions.sh "$orbpos" "$PWD/elements"
+bash bench/instructions.sh "$PWD/build-bench/tests/orbpos_counted" "$PWD/elements"
+bash bench/table.sh build-bench

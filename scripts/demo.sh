@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Builds orbpos (Release, -O2) and prints where Mars stands today, in both
-# output forms, with the shipped element files found through ASTRPATH.
+# Builds orbpos and orbpos-table (Release, -O2) and prints where Mars stands
+# today, in both output forms, and for the next five days, with the shipped
+# element files found through ASTRPATH.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DORBPOS_TESTS=OFF >/dev/null
-cmake --build build-release -j "$(nproc 2>/dev/null || echo 2)" --target orbpos >/dev/null
+cmake --build build-release -j "$(nproc 2>/dev/null || echo 2)" --target orbpos orbpos-table >/dev/null
 export ASTRPATH="$PWD/elements"
 cd /
 orbpos_bin="$OLDPWD/build-release/orbpos"
@@ -13,3 +14,5 @@ echo "orbpos mars $year $month $day      (labelled form, Shift-JIS, shown throug
 "$orbpos_bin" mars "$year" "$month" "$day" | iconv -f SHIFT_JIS -t UTF-8
 echo "orbpos mars ${year}E $month $day     (exponent form: a capital E in the first date argument)"
 "$orbpos_bin" mars "${year}E" "$month" "$day"
+echo "orbpos-table mars $year-$month-$day $(date -u -d '+4 days' '+%Y-%m-%d') 1      (one row a day)"
+"$OLDPWD/build-release/orbpos-table" mars "$year-$month-$day" "$(date -u -d '+4 days' '+%Y-%m-%d')" 1

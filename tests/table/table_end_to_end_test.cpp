@@ -200,6 +200,9 @@ TEST_F(Table, FaultEndsTheTableAfterTheRowsBeforeIt) {
 }
 
 TEST_F(Table, LastRowOfAHundredThousandStepsHasNoDrift) {
+    if (orbpos_test::under_wrapper()) {
+        GTEST_SKIP() << "100000 rows under a wrapper take minutes";
+    }
     const ProcessResult r = table({"mars", "2451545", "2461545", "0.1"});
     ASSERT_EQ(0, r.status);
     const std::size_t last_start = r.out.rfind('\n', r.out.size() - 2) + 1;

@@ -1,0 +1,157 @@
+#include "import/element_text.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+
+namespace orbpos {
+namespace {
+
+constexpr double days_per_julian_century = 36525.0;
+
+double reduced_deg(double angle_deg) {
+    const double r = std::fmod(angle_deg, 360.0);
+    return r < 0 ? r + 360.0 : r;
+}
+
+// How far the two-body elements hold, measured for (1) Ceres against the
+// JPL DE431-based integration of the Swiss Ephemeris files (README).
+constexpr const char* good_for_comment =
+    "# Good for: about 0.1 arcsecond within 10 days of the epoch, under 1 arcsecond\n"
+    "# within a month, 6-7 arcseconds at 100 days and 25-40 at a year (measured for\n"
+    "# Ceres against the JPL DE431 integration); the planets' pull makes osculating\n"
+    "# elements go stale, so take a line whose epoch is near your dates.\n";
+
+struct TextWriter {
+    char* text;
+    std::size_t used;
+};
+
+void put(TextWriter& w, const char* bytes, std::size_t length) {
+    const std::size_t room = element_text_size - w.used;
+    const std::size_t kept = length < room ? length : room;
+    std::memcpy(w.text + w.used, bytes, kept);
+    w.used += kept;
+}
+
+void put(TextWriter& w, const char* text) {
+    put(w, text, std::strlen(text));
+}
+
+void put_value(TextWriter& w, double value) {
+    char number[32];
+    const auto converted = std::to_chars(number, number + sizeof number, value);
+    put(w, number, static_cast<std::size_t>(converted.ptr - number));
+    put(w, "\n");
+}
+
+void put_element(TextWriter& w, const char* title, const ElementPolynomial& element) {
+    put(w, title);
+    for (const double c : {element.c0, element.c1, element.c2, element.c3}) {
+        put_value(w, c);
+    }
+}
+
+bool is_kept(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// The part of a readable designation that names the file.
+void name_source(const MpcOrbit& orbit, const char** begin, const char** end) {
+    const char* text = orbit.readable;
+    *begin = text;
+    *end = text + std::strlen(text);
+    if (orbit.comet) {
+        // 1P/Halley: the number and type; C/1995 O1 (Hale-Bopp): the designation.
+        const char* slash = std::strchr(text, '/');
+        if (slash != nullptr && slash - text >= 2 && text[0] >= '0' && text[0] <= '9') {
+            *end = slash;
+            return;
+        }
+        const char* paren = std::strstr(text, " (");
+        if (paren != nullptr) {
+            *end = paren;
+        }
+        return;
+    }
+    // (1) Ceres: the name after the number; 2024 YR4: the designation.
+    if (text[0] == '(') {
+        const char* close = std::strchr(text, ')');
+        if (close != nullptr) {
+            *begin = close + 1;
+        }
+    }
+}
+
+} // namespace
+
+ElementSet elements_of(const MpcOrbit& orbit) {
+    ElementSet elements = {};
+    elements.epoch = orbit.epoch_jd;
+    const double perihelion_longitude = orbit.perihelion_argument_deg + orbit.node_deg;
+    elements.mean_longitude.c0 = reduced_deg(orbit.mean_anomaly_deg + perihelion_longitude);
+    elements.mean_longitude.c1 = days_per_julian_century * orbit.mean_motion_deg_per_day;
+    elements.perihelion_longitude.c0 = perihelion_longitude;
+    elements.node_longitude.c0 = orbit.node_deg;
+    elements.inclination.c0 = orbit.inclination_deg;
+    elements.eccentricity.c0 = orbit.eccentricity;
+    elements.semi_major_axis.c0 = orbit.semi_major_axis_au;
+    return elements;
+}
+
+// NOLINTNEXTLINE(readability-non-const-parameter): text is written through the writer
+std::size_t element_file_text(const MpcOrbit& orbit, const char* source_line,
+                              std::size_t source_length, char* text) {
+    TextWriter w = {text, 0};
+    put(w,
+        "# Osculating elements from a Minor Planet Center orbit line, made by orbpos-import:\n# ");
+    put(w, source_line, source_length);
+    char line[256];
+    const bool midnight = orbit.epoch_day == std::floor(orbit.epoch_day);
+    (void)std::snprintf(line, sizeof line, "\n# Body: %s\n# Epoch: %04d-%02d-%s%g%s TT (JD %.6f)\n",
+                        orbit.readable, orbit.epoch_year, orbit.epoch_month,
+                        orbit.epoch_day < 10 ? "0" : "", orbit.epoch_day, midnight ? " 0h" : "",
+                        orbit.epoch_jd);
+    put(w, line);
+    put(w, "# Frame: mean ecliptic and equinox of J2000, as the Minor Planet Center publishes.\n");
+    put(w, good_for_comment);
+    put(w, "# Constant elements; only the mean longitude moves, at 36525 n degrees a century.\n");
+    const ElementSet elements = elements_of(orbit);
+    put(w, "# epoch (Julian Day)\n");
+    put_value(w, elements.epoch);
+    put_element(w, "# mean longitude L (degrees): c0 c1 c2 c3\n", elements.mean_longitude);
+    put_element(w, "# longitude of perihelion (degrees): c0 c1 c2 c3\n",
+                elements.perihelion_longitude);
+    put_element(w, "# longitude of the ascending node (degrees): c0 c1 c2 c3\n",
+                elements.node_longitude);
+    put_element(w, "# inclination (degrees): c0 c1 c2 c3\n", elements.inclination);
+    put_element(w, "# eccentricity: c0 c1 c2 c3\n", elements.eccentricity);
+    put_element(w, "# semi-major axis (au): c0 c1 c2 c3\n", elements.semi_major_axis);
+    return w.used;
+}
+
+bool body_file_name(const MpcOrbit& orbit, const char* given_name, char* name,
+                    std::size_t name_size) {
+    const char* begin = given_name;
+    const char* end = given_name != nullptr ? given_name + std::strlen(given_name) : nullptr;
+    if (given_name == nullptr) {
+        name_source(orbit, &begin, &end);
+    }
+    constexpr char extension[] = ".KPL";
+    std::size_t length = 0;
+    for (const char* c = begin; c < end; ++c) {
+        const char upper = *c >= 'a' && *c <= 'z' ? static_cast<char>(*c - 'a' + 'A') : *c;
+        if (is_kept(upper) && length + sizeof extension < name_size) {
+            name[length++] = upper;
+        }
+    }
+    if (length == 0) {
+        return false;
+    }
+    std::memcpy(name + length, extension, sizeof extension);
+    return true;
+}
+
+} // namespace orbpos

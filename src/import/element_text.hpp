@@ -1,0 +1,37 @@
+// The element file that orbpos-import writes for one orbit.
+#pragma once
+
+#include "elements/element_set.hpp"
+#include "import/mpc_orbit.hpp"
+
+#include <cstddef>
+
+namespace orbpos {
+
+// The 25 values of an orbit's element file: the osculating elements held
+// constant, only the mean longitude moving.
+//   epoch = the epoch of osculation; L = M + argument of perihelion + node,
+//   reduced into [0, 360), moving 36525 n degrees per Julian century;
+//   perihelion longitude = argument + node; node, i, e and a as given.
+ElementSet elements_of(const MpcOrbit& orbit);
+
+// Bytes of the longest element file text, comments included.
+inline constexpr std::size_t element_text_size = 4096;
+
+// Writes the element file's text into text[0..element_text_size): comment
+// lines with the source line, the body, the epoch, the frame and how long
+// such elements stay good, then the 25 values, each with the fewest digits
+// that read back as the same double.  Returns its length.
+std::size_t element_file_text(const MpcOrbit& orbit, const char* source_line,
+                              std::size_t source_length, char* text);
+
+// The element file's name for a body: its name (for a minor planet) or its
+// designation, upper-cased, keeping only A-Z and 0-9, plus ".KPL".  A name
+// given with -n is taken as it is, the same way.  Returns false if nothing
+// is left of it.
+//   "(1) Ceres" -> CERES.KPL, "2024 YR4" -> 2024YR4.KPL, "1P/Halley" ->
+//   1P.KPL, "C/1995 O1 (Hale-Bopp)" -> C1995O1.KPL.
+bool body_file_name(const MpcOrbit& orbit, const char* given_name, char* name,
+                    std::size_t name_size);
+
+} // namespace orbpos

@@ -1,0 +1,289 @@
+#include "import/import.hpp"
+
+#include "base/exit_status.hpp"
+#include "import/element_file_writer.hpp"
+#include "import/element_text.hpp"
+#include "import/mpc_orbit.hpp"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unordered_set>
+
+namespace orbpos {
+namespace {
+
+// Orbit lines are 202 bytes; a longer line is no orbit line.
+constexpr std::size_t line_buffer_size = 1024;
+
+// Lines before MPCORB.DAT's line of dashes that may be its header: held
+// until the dashes show they were, or an orbit line that they were not.
+constexpr int most_header_lines = 200;
+
+struct Options {
+    const char* directory = ".";
+    const char* given_name = nullptr;
+    bool replace = false;
+};
+
+// A line held until it is known whether it was header.
+struct HeldLine {
+    long number;
+    const char* reason;
+};
+
+// One input file as it is read.
+struct Source {
+    const char* label; // the file name in messages
+    long line_number;
+    bool orbit_seen;
+    bool header_ended;
+    int held_count;
+    HeldLine held[most_header_lines];
+};
+
+// An orbit kept back under -n, to be written once the input shows it is the only one.
+struct KeptBody {
+    bool present;
+    const char* label; // where it was read
+    long line_number;
+    MpcOrbit orbit;
+    char line[line_buffer_size];
+    std::size_t line_length;
+};
+
+// Everything one run works on.
+struct Import {
+    Options options;
+    bool failed;  // some line did not convert
+    bool stopped; // a failure that ends the run: nothing more can be written
+    long bodies;
+    // The file names written, as 64-bit hashes: a few dozen bytes a body,
+    // the only memory that grows with the input.
+    std::unordered_set<std::uint64_t> names_written;
+    KeptBody kept;
+    char text[element_text_size];
+};
+
+// FNV-1a: a clash of two different names is as likely as 1 in 2^64 per pair.
+std::uint64_t name_hash(const char* name) {
+    std::uint64_t hash = 0xcbf29ce484222325U;
+    for (; *name != '\0'; ++name) {
+        hash = (hash ^ static_cast<unsigned char>(*name)) * 0x100000001b3U;
+    }
+    return hash;
+}
+
+void line_error(Import& run, const Source& source, long line, const char* reason) {
+    (void)std::fprintf(stderr, "orbpos-import: %s:%ld: %s\n", source.label, line, reason);
+    run.failed = true;
+}
+
+void release_held_lines(Import& run, Source& source) {
+    for (int i = 0; i < source.held_count; ++i) {
+        line_error(run, source, source.held[i].number, source.held[i].reason);
+    }
+    source.held_count = 0;
+}
+
+void write_body(Import& run, const Source& source, long line, const MpcOrbit& orbit,
+                const char* text, std::size_t length) {
+    char name[256];
+    if (!body_file_name(orbit, run.options.given_name, name, sizeof name)) {
+        line_error(run, source, line, "the body's name or designation has no letter or digit");
+        return;
+    }
+    if (run.names_written.count(name_hash(name)) != 0) {
+        char reason[320];
+        (void)std::snprintf(reason, sizeof reason,
+                            "%s: another body of this run has the same file name", name);
+        line_error(run, source, line, reason);
+        return;
+    }
+    const std::size_t file_length = element_file_text(orbit, text, length, run.text);
+    int error = 0;
+    switch (write_element_file(run.options.directory, name, run.text, file_length,
+                               run.options.replace, &error)) {
+    case WriteOutcome::written:
+        run.names_written.insert(name_hash(name));
+        (void)std::printf("%s\t%s\n", name, orbit.readable);
+        return;
+    case WriteOutcome::exists: {
+        char reason[320];
+        (void)std::snprintf(reason, sizeof reason, "%s exists (-f replaces it)", name);
+        line_error(run, source, line, reason);
+        return;
+    }
+    case WriteOutcome::failed:
+        break;
+    }
+    (void)std::fprintf(stderr, "orbpos-import: %s/%s: %s\n", run.options.directory, name,
+                       std::strerror(error));
+    run.failed = true;
+    run.stopped = true;
+}
+
+void take_orbit(Import& run, const Source& source, const MpcOrbit& orbit, const char* text,
+                std::size_t length) {
+    ++run.bodies;
+    if (run.options.given_name == nullptr) {
+        write_body(run, source, source.line_number, orbit, text, length);
+        return;
+    }
+    if (run.bodies > 1) {
+        line_error(run, source, source.line_number,
+                   "-n names one body, but the input holds more than one");
+        run.kept.present = false;
+        return;
+    }
+    run.kept.present = true;
+    run.kept.label = source.label;
+    run.kept.line_number = source.line_number;
+    run.kept.orbit = orbit;
+    std::memcpy(run.kept.line, text, length);
+    run.kept.line_length = length;
+}
+
+void take_line(Import& run, Source& source, const char* text, std::size_t length) {
+    const MpcLineKind kind = mpc_line_kind(text, length);
+    const bool maybe_header = !source.orbit_seen && !source.header_ended;
+    if (kind == MpcLineKind::blank) {
+        return;
+    }
+    if (kind == MpcLineKind::dashes && maybe_header) {
+        source.header_ended = true;
+        source.held_count = 0; // they were the header
+        return;
+    }
+    MpcOrbit orbit;
+    const char* reason = kind == MpcLineKind::minor_planet || kind == MpcLineKind::comet
+                             ? read_mpc_orbit(text, length, kind, &orbit)
+                             : "not an orbit line of either Minor Planet Center format";
+    if (reason != nullptr) {
+        if (maybe_header && source.held_count < most_header_lines) {
+            source.held[source.held_count++] = {source.line_number, reason};
+        } else {
+            line_error(run, source, source.line_number, reason);
+        }
+        return;
+    }
+    release_held_lines(run, source);
+    source.orbit_seen = true;
+    take_orbit(run, source, orbit, text, length);
+}
+
+// Reads the lines of one input, each into a bounded buffer; a line too long
+// for it is an error and is skipped to its end.
+void read_source(Import& run, std::FILE* input, Source& source) {
+    char line[line_buffer_size];
+    while (!run.stopped && std::fgets(line, sizeof line, input) != nullptr) {
+        ++source.line_number;
+        std::size_t length = std::strlen(line);
+        if (length > 0 && line[length - 1] != '\n' && !std::feof(input)) {
+            int c = 0;
+            while ((c = std::fgetc(input)) != EOF && c != '\n') {
+            }
+            line_error(run, source, source.line_number, "the line is too long for an orbit line");
+            continue;
+        }
+        while (length > 0 && (line[length - 1] == '\n' || line[length - 1] == '\r')) {
+            line[--length] = '\0';
+        }
+        take_line(run, source, line, length);
+    }
+    release_held_lines(run, source);
+}
+
+void import_file(Import& run, const char* path) {
+    static Source source; // 3 KiB of held lines, one input at a time
+    source = Source{};
+    const bool standard_input = std::strcmp(path, "-") == 0;
+    source.label = standard_input ? "(standard input)" : path;
+    std::FILE* input = standard_input ? stdin : std::fopen(path, "r");
+    if (input == nullptr) {
+        (void)std::fprintf(stderr, "orbpos-import: %s: %s\n", path, std::strerror(errno));
+        run.failed = true;
+        return;
+    }
+    read_source(run, input, source);
+    if (std::ferror(input) != 0) {
+        (void)std::fprintf(stderr, "orbpos-import: %s: read error\n", source.label);
+        run.failed = true;
+    }
+    if (!standard_input) {
+        (void)std::fclose(input);
+    }
+}
+
+bool read_options(Options& options, int argc, char* argv[]) {
+    int option = 0;
+    while ((option = getopt(argc, argv, "d:n:f")) != -1) {
+        switch (option) {
+        case 'd':
+            options.directory = optarg;
+            break;
+        case 'n':
+            options.given_name = optarg;
+            break;
+        case 'f':
+            options.replace = true;
+            break;
+        default:
+            return false;
+        }
+    }
+    return true;
+}
+
+bool directory_usable(const char* directory) {
+    struct stat status = {};
+    if (stat(directory, &status) != 0) {
+        (void)std::fprintf(stderr, "orbpos-import: %s: %s\n", directory, std::strerror(errno));
+        return false;
+    }
+    if (!S_ISDIR(status.st_mode)) {
+        (void)std::fprintf(stderr, "orbpos-import: %s: %s\n", directory, std::strerror(ENOTDIR));
+        return false;
+    }
+    return true;
+}
+
+int finish(Import& run) {
+    if (run.options.given_name != nullptr && run.kept.present) {
+        static Source source; // only its label is read
+        source.label = run.kept.label;
+        write_body(run, source, run.kept.line_number, run.kept.orbit, run.kept.line,
+                   run.kept.line_length);
+    }
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        (void)std::fprintf(stderr, "orbpos-import: write error: %s\n", std::strerror(errno));
+        return status_failure;
+    }
+    return run.failed ? status_failure : status_success;
+}
+
+} // namespace
+
+int run_import(int argc, char* argv[]) {
+    static Import run; // one run per process: its buffers stay off the stack
+    if (!read_options(run.options, argc, argv)) {
+        (void)std::fputs("usage: orbpos-import [-d dir] [-n name] [-f] [file ...]\n", stderr);
+        return status_failure;
+    }
+    if (!directory_usable(run.options.directory)) {
+        return status_failure;
+    }
+    install_temporary_file_cleanup();
+    if (optind == argc) {
+        import_file(run, "-");
+    }
+    for (int i = optind; i < argc && !run.stopped; ++i) {
+        import_file(run, argv[i]);
+    }
+    return finish(run);
+}
+
+} // namespace orbpos

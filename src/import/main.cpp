@@ -1,0 +1,5 @@
+#include "import/import.hpp"
+
+int main(int argc, char* argv[]) {
+    return orbpos::run_import(argc, argv);
+}
