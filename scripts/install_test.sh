@@ -13,7 +13,8 @@ trap 'rm -rf "$root" "$prefix"' EXIT
 fail() { echo "install_test: $*" >&2; exit 1; }
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
-for file in bin/orbpos bin/orbpos-table share/man/man1/orbpos.1 share/man/man1/orbpos-table.1 \
+for file in bin/orbpos bin/orbpos-table bin/orbpos-import share/man/man1/orbpos.1 \
+    share/man/man1/orbpos-table.1 share/man/man1/orbpos-import.1 share/doc/orbpos/copyright \
     share/orbpos/elements/MARS.KPL \
     share/orbpos/elements/EMB.KPL share/doc/orbpos/README.md share/doc/orbpos/ELEMENT-DATA.md; do
     [ -e "$prefix/$file" ] || fail "cmake --install did not install $file"
@@ -23,15 +24,16 @@ done
 (cd "$build" && cpack -G DEB >/dev/null)
 deb="$build/orbpos_${version}_$(dpkg --print-architecture).deb"
 [ -f "$deb" ] || fail "$deb was not built"
-for field in "Package: orbpos" "Version: $version" "Section: science"; do
+for field in "Package: orbpos" "Version: $version" "Section: science" " License: MIT."; do
     dpkg-deb -f "$deb" | grep -qx "$field" || fail "no '$field' in the control file"
 done
 if dpkg-deb -f "$deb" | grep -q '^Depends:'; then
     fail "the static program should depend on nothing"
 fi
 dpkg-deb -x "$deb" "$root"
-for file in usr/bin/orbpos usr/bin/orbpos-table usr/share/man/man1/orbpos.1 \
-    usr/share/man/man1/orbpos-table.1 usr/share/doc/orbpos/README.md \
+for file in usr/bin/orbpos usr/bin/orbpos-table usr/bin/orbpos-import usr/share/man/man1/orbpos.1 \
+    usr/share/man/man1/orbpos-table.1 usr/share/man/man1/orbpos-import.1 \
+    usr/share/doc/orbpos/README.md usr/share/doc/orbpos/copyright \
     usr/share/orbpos/elements/MARS.KPL usr/share/orbpos/elements/PLUTO.KPL; do
     [ -e "$root/$file" ] || fail "$file is not in the package"
 done
@@ -52,4 +54,9 @@ if [ "$(printf '%s\n' "$table" | sed -n 2p)" != "$expected_row" ]; then
     printf '%s\n' "$table" >&2
     exit 1
 fi
+# The installed importer turns the published Ceres line into CERES.KPL.
+ceres='00001    3.4   0.15 K205V 162.68631   73.73161   80.28698   10.58862  0.0775571  0.21406009   2.7676569  0 MPO492748  6751 115 1801-2019 0.60 M-v 30h Williams   0000      (1) Ceres              20190915'
+imported=$(printf '%s\n' "$ceres" | "$root/usr/bin/orbpos-import" -d "$prefix")
+[ "$imported" = "$(printf 'CERES.KPL\t(1) Ceres')" ] || fail "the installed orbpos-import printed '$imported'"
+[ -s "$prefix/CERES.KPL" ] || fail "the installed orbpos-import wrote no CERES.KPL"
 echo "install_test: cmake --install and $(basename "$deb") install the programs, which run"

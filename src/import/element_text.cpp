@@ -101,9 +101,10 @@ ElementSet elements_of(const MpcOrbit& orbit) {
     return elements;
 }
 
-// NOLINTNEXTLINE(readability-non-const-parameter): text is written through the writer
+// text is written through the writer, which tidy does not follow.
 std::size_t element_file_text(const MpcOrbit& orbit, const char* source_line,
-                              std::size_t source_length, char* text) {
+                              std::size_t source_length,
+                              char* text) { // NOLINT(readability-non-const-parameter)
     TextWriter w = {text, 0};
     put(w,
         "# Osculating elements from a Minor Planet Center orbit line, made by orbpos-import:\n# ");

@@ -220,6 +220,7 @@ void import_file(Import& run, const char* path) {
 
 bool read_options(Options& options, int argc, char* argv[]) {
     int option = 0;
+    opterr = 0; // the usage line says it all
     while ((option = getopt(argc, argv, "d:n:f")) != -1) {
         switch (option) {
         case 'd':

@@ -1,0 +1,232 @@
+// orbpos-import as a user runs it: catalogue lines in, element files out,
+// and every way a line, a directory or the output can be wrong.
+#include "support/expected_output.hpp"
+#include "support/run_process.hpp"
+#include "support/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using orbpos_test::orbpos_binary;
+using orbpos_test::ProcessResult;
+using orbpos_test::ProcessSetup;
+using orbpos_test::run_process;
+using orbpos_test::StdoutTarget;
+using orbpos_test::TempDir;
+
+const std::string importer = ORBPOS_IMPORT_BINARY;
+
+const std::string ceres =
+    "00001    3.4   0.15 K205V 162.68631   73.73161   80.28698   10.58862  0.0775571  "
+    "0.21406009   2.7676569  0 MPO492748  6751 115 1801-2019 0.60 M-v 30h Williams   0000      "
+    "(1) Ceres              20190915";
+const std::string hale_bopp =
+    "    CJ95O010  1997 03 29.6333  0.916241  0.994928  130.6448  283.3593   88.9908  20200224  "
+    "-2.0  4.0  C/1995 O1 (Hale-Bopp)                                    MPC106342";
+const std::string panstarrs =
+    "    CK15A020  2015 08  1.8353  5.341055  1.000000  208.8369  258.5042  109.1696            "
+    "10.5  4.0  C/2015 A2 (PANSTARRS)                                    MPC 93587";
+
+// Ceres under another number and name, in columns 1-7 and 167-194.
+std::string minor_planet(int number, const std::string& name) {
+    std::string line = ceres;
+    char designation[8];
+    (void)std::snprintf(designation, sizeof designation, "%05d  ", number % 100000);
+    line.replace(0, 7, designation);
+    std::string readable = "(" + std::to_string(number) + ") " + name;
+    readable.resize(28, ' ');
+    line.replace(166, 28, readable);
+    return line;
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::set<std::string> files_in(const std::string& directory) {
+    std::set<std::string> names;
+    if (DIR* dir = opendir(directory.c_str())) {
+        while (const dirent* entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..") {
+                names.insert(name);
+            }
+        }
+        closedir(dir);
+    }
+    return names;
+}
+
+class Import : public ::testing::Test {
+  protected:
+    Import() { setup_.cwd = dir_.path(); }
+    ProcessResult import(const std::vector<std::string>& args) {
+        setup_.args = args;
+        return run_process(importer, setup_);
+    }
+    TempDir dir_;
+    ProcessSetup setup_;
+};
+
+TEST_F(Import, WritesOneFileABodyThatOrbposFinds) {
+    const std::string header = "MINOR PLANET CENTER ORBIT DATABASE (MPCORB)\n"
+                               "Des'n     H     G   Epoch     M        Peri.      Node\n" +
+                               std::string(160, '-') + "\n";
+    dir_.write("in/MPCORB.DAT", header + ceres + "\n\n" + hale_bopp + "\r\n");
+    dir_.make_dir("out");
+    const ProcessResult r = import({"-d", "out", "in/MPCORB.DAT"});
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ("", r.err);
+    EXPECT_EQ("CERES.KPL\t(1) Ceres\nC1995O1.KPL\tC/1995 O1 (Hale-Bopp)\n", r.out);
+    EXPECT_EQ((std::set<std::string>{"CERES.KPL", "C1995O1.KPL"}), files_in(dir_ / "out"));
+    const std::string text = read_file(dir_ / "out/CERES.KPL");
+    EXPECT_NE(std::string::npos, text.find("# " + ceres + "\n")) << "the source line";
+    EXPECT_NE(std::string::npos, text.find("# Epoch: 2020-05-31 0h TT (JD 2459000.500000)\n"));
+    EXPECT_NE(std::string::npos, text.find("mean ecliptic and equinox of J2000"));
+    EXPECT_NE(std::string::npos, text.find("# Good for: "));
+    // orbpos finds it by the body's name: at the epoch L is M + peri + node.
+    ProcessSetup run = setup_;
+    run.cwd = dir_ / "out";
+    run.args = {"ceres", "2459000.5"};
+    const ProcessResult position = run_process(orbpos_binary, run);
+    EXPECT_EQ(0, position.status);
+    EXPECT_EQ(0u, position.out.rfind("\x82\x6B = 316.704900\xDF  ", 0)) << position.out;
+}
+
+TEST_F(Import, BadLinesAreErrorsAndTheGoodOnesAreStillWritten) {
+    std::string bad_field = ceres;
+    bad_field.replace(26, 9, "162.6x631");
+    dir_.write("lines.txt", "some text\n" + ceres + "\n" + panstarrs + "\n" + bad_field + "\n" +
+                                ceres.substr(0, 60) + "\n" + std::string(2000, 'x') + "\n" +
+                                hale_bopp + "\n");
+    const ProcessResult r = import({"lines.txt"});
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ("CERES.KPL\t(1) Ceres\nC1995O1.KPL\tC/1995 O1 (Hale-Bopp)\n", r.out);
+    EXPECT_EQ("orbpos-import: lines.txt:1: not an orbit line of either Minor Planet Center format\n"
+              "orbpos-import: lines.txt:3: the orbit is parabolic or hyperbolic (e >= 1): orbpos "
+              "computes ellipses only\n"
+              "orbpos-import: lines.txt:4: the mean anomaly (columns 27-35) is not a number\n"
+              "orbpos-import: lines.txt:5: the line is too short for a minor-planet orbit (103 "
+              "columns at least)\n"
+              "orbpos-import: lines.txt:6: the line is too long for an orbit line\n",
+              r.err);
+    EXPECT_EQ((std::set<std::string>{"lines.txt", "CERES.KPL", "C1995O1.KPL"}),
+              files_in(dir_.path()))
+        << "no file for the refused lines, and no temporary file left";
+}
+
+TEST_F(Import, ExistingFilesAndClashingNames) {
+    dir_.write("CERES.KPL", "mine\n");
+    dir_.write("one.txt", ceres + "\n");
+    ProcessResult r = import({"one.txt"});
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ("orbpos-import: one.txt:1: CERES.KPL exists (-f replaces it)\n", r.err);
+    EXPECT_EQ("mine\n", read_file(dir_ / "CERES.KPL"));
+    r = import({"-f", "one.txt"});
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ(0u, read_file(dir_ / "CERES.KPL").rfind("# Osculating elements", 0));
+
+    dir_.write("two.txt", minor_planet(1, "Ceres") + "\n" + minor_planet(99, "ceres") + "\n");
+    r = import({"-f", "two.txt"});
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ("orbpos-import: two.txt:2: CERES.KPL: another body of this run has the same file "
+              "name\n",
+              r.err);
+}
+
+TEST_F(Import, GivenName) {
+    dir_.write("one.txt", hale_bopp + "\n");
+    ProcessResult r = import({"-n", "Hale-Bopp", "one.txt"});
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ("HALEBOPP.KPL\tC/1995 O1 (Hale-Bopp)\n", r.out);
+    dir_.write("two.txt", ceres + "\n" + hale_bopp + "\n");
+    r = import({"-n", "both", "two.txt"});
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ("orbpos-import: two.txt:2: -n names one body, but the input holds more than one\n",
+              r.err);
+    EXPECT_EQ(0u, files_in(dir_.path()).count("BOTH.KPL")) << "nothing is written for either";
+    r = import({"-n", "+++", "one.txt"});
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ("orbpos-import: one.txt:1: the body's name or designation has no letter or digit\n",
+              r.err);
+}
+
+TEST_F(Import, StandardInputAndSurroundingsThatFail) {
+    dir_.write("one.txt", ceres + "\n");
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"-x"}, "usage: orbpos-import [-d dir] [-n name] [-f] [file ...]\n"},
+        {{"-d"}, "usage: orbpos-import [-d dir] [-n name] [-f] [file ...]\n"},
+        {{"-d", "missing", "one.txt"}, "orbpos-import: missing: No such file or directory\n"},
+        {{"-d", "one.txt", "one.txt"}, "orbpos-import: one.txt: Not a directory\n"},
+        {{"-d", "/proc", "one.txt"}, "orbpos-import: /proc/CERES.KPL: No such file or directory\n"},
+        {{"nothing.txt"}, "orbpos-import: nothing.txt: No such file or directory\n"},
+    };
+    for (const Case& c : cases) {
+        const ProcessResult r = import(c.args);
+        EXPECT_EQ(1, r.status) << c.err;
+        EXPECT_EQ(c.err, r.err);
+        EXPECT_EQ("", r.out);
+    }
+    setup_.stdout_target = StdoutTarget::dev_full;
+    ProcessResult r = import({"-f", "one.txt"});
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ("orbpos-import: write error: No space left on device\n", r.err);
+    setup_.stdout_target = StdoutTarget::pipe;
+    // Standard input, by no file at all and by the name -.
+    for (const std::string& command :
+         {"exec '" + importer + "' -f < one.txt", "exec '" + importer + "' -f - < one.txt"}) {
+        setup_.args = {"-c", command};
+        r = run_process("/bin/sh", setup_);
+        EXPECT_EQ(0, r.status) << command << ": " << r.err;
+        EXPECT_EQ("CERES.KPL\t(1) Ceres\n", r.out);
+    }
+}
+
+// 100,000 minor-planet lines, made from the Ceres line with other numbers
+// and names: the time and the peak memory of their conversion.  The peak
+// that the harness sees includes the test process's own pages from before
+// the exec, so the growth from 1000 to 100,000 lines is what is held: the
+// names written (for the clash check) cost some 40 bytes a body, and
+// nothing else may grow.
+TEST_F(Import, HundredThousandLines) {
+    if (orbpos_test::under_wrapper()) {
+        GTEST_SKIP() << "100000 files under a wrapper take minutes";
+    }
+    long peak_kib[2] = {};
+    int run = 0;
+    for (const int lines : {1000, 100000}) {
+        std::string text;
+        for (int i = 1; i <= lines; ++i) {
+            text += minor_planet(i, "Body" + std::to_string(i)) + "\n";
+        }
+        const std::string out = dir_.make_dir("out" + std::to_string(lines));
+        dir_.write("many.txt", text);
+        text.clear();
+        text.shrink_to_fit();
+        setup_.timeout_ms = 120000;
+        const ProcessResult r = import({"-d", out, "many.txt"});
+        EXPECT_EQ(0, r.status) << r.err.substr(0, 200);
+        EXPECT_EQ(static_cast<std::size_t>(lines), files_in(out).size());
+        std::printf("%d lines: %ld ms, %.1f us a line, peak %ld KiB\n", lines, r.elapsed_ms,
+                    1000.0 * static_cast<double>(r.elapsed_ms) / lines, r.peak_rss_kib);
+        peak_kib[run++] = r.peak_rss_kib;
+    }
+    EXPECT_LT(peak_kib[1] - peak_kib[0], 99000L * 80 / 1024) << "at most 80 bytes a body more";
+}
+
+} // namespace
