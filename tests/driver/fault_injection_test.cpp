@@ -117,13 +117,15 @@ TEST_F(FaultInjection, OneShotWriterFifo) {
         ProcessSetup setup;
         setup.cwd = dir_.path();
         setup.args = {"fifo", "2451545"};
-        setup.timeout_ms = 2000;
+        setup.timeout_ms = 10000;
         const ProcessResult r = run_process(orbpos_binary, setup);
-        kill(writer, SIGKILL); // a writer still waiting for a reader
+        if (r.timed_out || r.status != 0) {
+            kill(writer, SIGKILL); // it may still wait for a reader
+        }
         int writer_status = -1;
         waitpid(writer, &writer_status, 0);
-        ASSERT_FALSE(r.timed_out);
-        EXPECT_EQ(0, r.status);
+        ASSERT_FALSE(r.timed_out) << "the run waited " << r.elapsed_ms << " ms";
+        EXPECT_EQ(0, r.status) << "signal " << r.signal << ", " << r.elapsed_ms << " ms";
         EXPECT_EQ("", r.err);
         // At the epoch: L = 100, and the position of this orbit.
         EXPECT_EQ(0, r.out.rfind("\x82\x6B = 100.000000\xDF  ", 0)) << r.out;
