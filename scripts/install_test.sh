@@ -13,13 +13,17 @@ trap 'rm -rf "$root" "$prefix"' EXIT
 fail() { echo "install_test: $*" >&2; exit 1; }
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
-for file in bin/orbpos bin/orbpos-table bin/orbpos-import share/man/man1/orbpos.1 \
-    share/man/man1/orbpos-table.1 share/man/man1/orbpos-import.1 share/doc/orbpos/copyright \
+for file in bin/orbpos bin/orbpos-table bin/orbpos-import bin/orbpos-fit share/man/man1/orbpos.1 \
+    share/man/man1/orbpos-table.1 share/man/man1/orbpos-import.1 share/man/man1/orbpos-fit.1 \
+    share/doc/orbpos/copyright share/orbpos/elements/2026/MARS.KPL share/orbpos/elements/2035/PLUTO.KPL \
     share/orbpos/elements/MARS.KPL \
     share/orbpos/elements/EMB.KPL share/doc/orbpos/README.md share/doc/orbpos/ELEMENT-DATA.md; do
     [ -e "$prefix/$file" ] || fail "cmake --install did not install $file"
 done
-[ "$(ls "$prefix/share/orbpos/elements" | wc -l)" -eq 9 ] || fail "not nine element files"
+[ "$(find "$prefix/share/orbpos/elements" -maxdepth 1 -name '*.KPL' | wc -l)" -eq 9 ] ||
+    fail "not nine element files"
+[ "$(find "$prefix/share/orbpos/elements" -mindepth 2 -name '*.KPL' | wc -l)" -eq 99 ] ||
+    fail "not 99 yearly element files"
 
 (cd "$build" && cpack -G DEB >/dev/null)
 deb="$build/orbpos_${version}_$(dpkg --print-architecture).deb"
@@ -31,8 +35,9 @@ if dpkg-deb -f "$deb" | grep -q '^Depends:'; then
     fail "the static program should depend on nothing"
 fi
 dpkg-deb -x "$deb" "$root"
-for file in usr/bin/orbpos usr/bin/orbpos-table usr/bin/orbpos-import usr/share/man/man1/orbpos.1 \
-    usr/share/man/man1/orbpos-table.1 usr/share/man/man1/orbpos-import.1 \
+for file in usr/bin/orbpos usr/bin/orbpos-table usr/bin/orbpos-import usr/bin/orbpos-fit \
+    usr/share/man/man1/orbpos.1 usr/share/man/man1/orbpos-table.1 usr/share/man/man1/orbpos-import.1 \
+    usr/share/man/man1/orbpos-fit.1 usr/share/orbpos/elements/2030/EMB.KPL \
     usr/share/doc/orbpos/README.md usr/share/doc/orbpos/copyright \
     usr/share/orbpos/elements/MARS.KPL usr/share/orbpos/elements/PLUTO.KPL; do
     [ -e "$root/$file" ] || fail "$file is not in the package"

@@ -226,7 +226,9 @@ TEST_F(Import, HundredThousandLines) {
                     1000.0 * static_cast<double>(r.elapsed_ms) / lines, r.peak_rss_kib);
         peak_kib[run++] = r.peak_rss_kib;
     }
+#ifndef __SANITIZE_ADDRESS__ // the sanitizer's shadow and quarantine grow on their own
     EXPECT_LT(peak_kib[1] - peak_kib[0], 99000L * 80 / 1024) << "at most 80 bytes a body more";
+#endif
 }
 
 } // namespace

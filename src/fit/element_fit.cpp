@@ -1,0 +1,250 @@
+#include "fit/element_fit.hpp"
+
+#include "fit/osculating.hpp"
+#include "orbit/position.hpp"
+
+#include <Eigen/Core>
+#include <unsupported/Eigen/NonLinearOptimization>
+#include <unsupported/Eigen/NumericalDiff>
+
+#include <algorithm>
+#include <cmath>
+
+namespace orbpos {
+namespace {
+
+constexpr int element_count = 6; // L, perihelion, node, i, e, a
+constexpr double radians_per_degree = 0.017453292519943295769;
+constexpr double arcsec_per_radian = 206264.80624709635516;
+constexpr double km_per_au = 149597870.7;
+constexpr double days_per_julian_century = 36525.0;
+
+// A held parameter's residual per degree (or unit) away from its start:
+// far stronger than any row's, so it does not move.
+constexpr double held_weight = 1e3;
+
+ElementPolynomial& polynomial(ElementSet& set, int element) {
+    ElementPolynomial* const all[element_count] = {&set.mean_longitude, &set.perihelion_longitude,
+                                                   &set.node_longitude, &set.inclination,
+                                                   &set.eccentricity,   &set.semi_major_axis};
+    return *all[element];
+}
+
+double& coefficient(ElementPolynomial& p, int k) {
+    double* const all[4] = {&p.c0, &p.c1, &p.c2, &p.c3};
+    return *all[k];
+}
+
+void position_xyz(const ElementSet& elements, double jd, double xyz[3]) {
+    const HelioPosition p = compute_position(elements, jd);
+    const double lon = p.longitude * radians_per_degree;
+    const double lat = p.latitude * radians_per_degree;
+    xyz[0] = p.radius * std::cos(lat) * std::cos(lon);
+    xyz[1] = p.radius * std::cos(lat) * std::sin(lon);
+    xyz[2] = p.radius * std::sin(lat);
+}
+
+// The parameters are the coefficients in tau = (jd - epoch) / half_span,
+// which keeps them of like size; the element file's are in Julian centuries.
+struct Model {
+    const std::vector<TableRow>* rows;
+    int degree;
+    double epoch_jd;
+    double half_span_days;
+    Eigen::VectorXd start;
+    Eigen::VectorXd hold; // the weight that holds a parameter at its start: 0, or held_weight
+
+    int per_element() const { return degree + 1; }
+
+    ElementSet elements(const Eigen::VectorXd& p) const {
+        ElementSet set = {};
+        set.epoch = epoch_jd;
+        const double centuries_scale = days_per_julian_century / half_span_days;
+        for (int j = 0; j < element_count; ++j) {
+            for (int k = 0; k <= degree; ++k) {
+                coefficient(polynomial(set, j), k) =
+                    p[j * per_element() + k] * std::pow(centuries_scale, k);
+            }
+        }
+        return set;
+    }
+};
+
+// The functor that Eigen's solver minimises: three residuals a row, then
+// one regularisation residual a parameter.
+struct FitFunctor {
+    using Scalar = double;
+    using InputType = Eigen::VectorXd;
+    using ValueType = Eigen::VectorXd;
+    using JacobianType = Eigen::MatrixXd;
+    // The names Eigen's solver looks for.
+    enum {
+        InputsAtCompileTime = Eigen::Dynamic, // NOLINT(readability-identifier-naming)
+        ValuesAtCompileTime = Eigen::Dynamic  // NOLINT(readability-identifier-naming)
+    };
+
+    const Model* model;
+    int inputs() const { return static_cast<int>(model->start.size()); }
+    int values() const { return static_cast<int>(model->rows->size()) * 3 + inputs(); }
+
+    int operator()(const Eigen::VectorXd& p, Eigen::VectorXd& residuals) const {
+        const ElementSet set = model->elements(p);
+        const std::vector<TableRow>& rows = *model->rows;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            double xyz[3];
+            position_xyz(set, rows[i].julian_day, xyz);
+            const double r = std::hypot(rows[i].xyz_au[0], rows[i].xyz_au[1], rows[i].xyz_au[2]);
+            for (int c = 0; c < 3; ++c) {
+                const double d = (xyz[c] - rows[i].xyz_au[c]) / r;
+                residuals[static_cast<Eigen::Index>(3 * i + c)] = std::isfinite(d) ? d : 1.0;
+            }
+        }
+        const Eigen::Index base = static_cast<Eigen::Index>(rows.size()) * 3;
+        for (Eigen::Index k = 0; k < p.size(); ++k) {
+            residuals[base + k] = model->hold[k] * (p[k] - model->start[k]);
+        }
+        return 0;
+    }
+};
+
+// The velocity at the middle row from its neighbours, au a day.
+void middle_state(const std::vector<TableRow>& rows, double r[3], double v[3]) {
+    const std::size_t m = rows.size() / 2;
+    const std::size_t before = m > 0 ? m - 1 : m;
+    const std::size_t after = m + 1 < rows.size() ? m + 1 : m;
+    const double dt = rows[after].julian_day - rows[before].julian_day;
+    for (int c = 0; c < 3; ++c) {
+        r[c] = rows[m].xyz_au[c];
+        v[c] = (rows[after].xyz_au[c] - rows[before].xyz_au[c]) / dt;
+    }
+}
+
+bool start_model(const std::vector<TableRow>& rows, Model* model, ElementFit* fit) {
+    double r[3];
+    double v[3];
+    middle_state(rows, r, v);
+    OsculatingElements o = {};
+    if (!osculating_elements(r, v, &o)) {
+        return false;
+    }
+    // The osculating elements are those of the middle row's date; L moves
+    // to the epoch at the osculating rate.
+    const double middle_jd = rows[rows.size() / 2].julian_day;
+    const double rate_deg_per_day = o.mean_motion_deg_per_century / days_per_julian_century;
+    const double c0[element_count] = {o.mean_longitude_deg +
+                                          rate_deg_per_day * (model->epoch_jd - middle_jd),
+                                      o.perihelion_longitude_deg,
+                                      o.node_deg,
+                                      o.inclination_deg,
+                                      o.eccentricity,
+                                      o.semi_major_axis_au};
+    fit->node_held = o.inclination_deg < node_held_below_inclination_deg;
+    fit->perihelion_held = o.eccentricity < perihelion_held_below_eccentricity;
+    const bool held[element_count] = {false, fit->perihelion_held, fit->node_held, false, false,
+                                      false};
+    const Eigen::Index n = model->per_element();
+    model->start = Eigen::VectorXd::Zero(element_count * n);
+    model->hold = Eigen::VectorXd::Zero(element_count * n);
+    for (Eigen::Index j = 0; j < element_count; ++j) {
+        model->start[j * n] = c0[j];
+        for (Eigen::Index k = 0; k < n; ++k) {
+            model->hold[j * n + k] = held[j] ? held_weight : 0.0;
+        }
+    }
+    model->start[1] = rate_deg_per_day * model->half_span_days;
+    return true;
+}
+
+// e in [0, 1) and a > 0 at every row's date.
+bool closed_orbit_throughout(const ElementSet& set, const std::vector<TableRow>& rows) {
+    for (const TableRow& row : rows) {
+        const double t = (row.julian_day - set.epoch) / days_per_julian_century;
+        const ElementPolynomial& e = set.eccentricity;
+        const ElementPolynomial& a = set.semi_major_axis;
+        const double e_at = ((e.c3 * t + e.c2) * t + e.c1) * t + e.c0;
+        const double a_at = ((a.c3 * t + a.c2) * t + a.c1) * t + a.c0;
+        if (!(e_at >= 0 && e_at < 1 && a_at > 0)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+FitResiduals residuals_of(const ElementSet& elements, const std::vector<TableRow>& rows) {
+    FitResiduals f = {};
+    double lon_sq = 0;
+    double lat_sq = 0;
+    double r_sq = 0;
+    for (const TableRow& row : rows) {
+        const HelioPosition p = compute_position(elements, row.julian_day);
+        const double* xyz = row.xyz_au;
+        const double r = std::hypot(xyz[0], xyz[1], xyz[2]);
+        const double lon = std::atan2(xyz[1], xyz[0]);
+        const double lat = std::asin(xyz[2] / r);
+        const double d_lon = std::remainder(p.longitude * radians_per_degree - lon, 2 * M_PI) *
+                             std::cos(lat) * arcsec_per_radian;
+        const double d_lat = (p.latitude * radians_per_degree - lat) * arcsec_per_radian;
+        const double d_r = (p.radius - r) * km_per_au;
+        f.longitude_max_arcsec = std::max(f.longitude_max_arcsec, std::fabs(d_lon));
+        f.latitude_max_arcsec = std::max(f.latitude_max_arcsec, std::fabs(d_lat));
+        f.radius_max_km = std::max(f.radius_max_km, std::fabs(d_r));
+        lon_sq += d_lon * d_lon;
+        lat_sq += d_lat * d_lat;
+        r_sq += d_r * d_r;
+    }
+    const double n = static_cast<double>(rows.size());
+    f.longitude_rms_arcsec = std::sqrt(lon_sq / n);
+    f.latitude_rms_arcsec = std::sqrt(lat_sq / n);
+    f.radius_rms_km = std::sqrt(r_sq / n);
+    return f;
+}
+
+ElementFit fit_elements(const std::vector<TableRow>& rows, int degree, double epoch_jd) {
+    ElementFit fit = {};
+    Model model;
+    model.rows = &rows;
+    model.degree = degree;
+    model.epoch_jd = epoch_jd;
+    model.half_span_days = std::max(1.0, (rows.back().julian_day - rows.front().julian_day) / 2);
+    if (static_cast<int>(rows.size()) < element_count * (degree + 1)) {
+        fit.problem = "fewer rows than coefficients to fit";
+        return fit;
+    }
+    if (!start_model(rows, &model, &fit)) {
+        fit.problem = "the middle row's orbit is not an ellipse (e >= 1 or a <= 0)";
+        return fit;
+    }
+    FitFunctor functor;
+    functor.model = &model;
+    using Differences = Eigen::NumericalDiff<FitFunctor, Eigen::Central>;
+    Differences numerical(functor);
+    Eigen::LevenbergMarquardt<Differences, double> solver(numerical);
+    solver.parameters.maxfev = 400 * (model.start.size() + 1);
+    solver.parameters.xtol = 1e-14;
+    solver.parameters.ftol = 1e-14;
+    Eigen::VectorXd p = model.start;
+    const auto status = solver.minimize(p);
+    fit.iterations = static_cast<int>(solver.iter);
+    using Eigen::LevenbergMarquardtSpace::Status;
+    if (status == Status::TooManyFunctionEvaluation || status == Status::ImproperInputParameters ||
+        !p.allFinite()) {
+        fit.problem = "the fit does not converge";
+        return fit;
+    }
+    fit.elements = model.elements(p);
+    if (!closed_orbit_throughout(fit.elements, rows)) {
+        fit.problem = "the fitted orbit is not an ellipse throughout the span (e outside [0, 1) "
+                      "or a <= 0)";
+        return fit;
+    }
+    fit.residuals = residuals_of(fit.elements, rows);
+    if (!std::isfinite(fit.residuals.longitude_max_arcsec + fit.residuals.latitude_max_arcsec +
+                       fit.residuals.radius_max_km)) {
+        fit.problem = "the fit does not converge";
+    }
+    return fit;
+}
+
+} // namespace orbpos

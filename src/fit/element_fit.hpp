@@ -1,0 +1,45 @@
+// Fitting an element file's polynomials to a tabulated ephemeris.
+#pragma once
+
+#include "elements/element_set.hpp"
+#include "fit/ephemeris_table.hpp"
+
+#include <string>
+#include <vector>
+
+namespace orbpos {
+
+// How far a set of elements is from the table, over its rows.
+struct FitResiduals {
+    double longitude_max_arcsec, longitude_rms_arcsec; // longitude times cos(latitude)
+    double latitude_max_arcsec, latitude_rms_arcsec;
+    double radius_max_km, radius_rms_km;
+};
+
+struct ElementFit {
+    std::string problem; // empty when the fit succeeded
+    ElementSet elements;
+    FitResiduals residuals;
+    int iterations;
+    bool node_held;       // the inclination is almost 0
+    bool perihelion_held; // the eccentricity is almost 0
+};
+
+// Below these the table cannot tell the node, or the perihelion, apart: the
+// element is then held at its osculating value, its rates at 0.
+inline constexpr double node_held_below_inclination_deg = 0.01;
+inline constexpr double perihelion_held_below_eccentricity = 0.001;
+
+// Fits the coefficients c0..c_degree of all six elements (higher ones 0),
+// in Julian centuries from epoch_jd, so that orbpos's position computation
+// matches the rows in position, least squares over all rows, each row's
+// residual vector divided by its distance from the Sun (so every row weighs
+// as an angle).  Levenberg-Marquardt (Eigen, central differences), started
+// from the osculating elements of the middle row, its velocity from the
+// neighbouring rows.
+ElementFit fit_elements(const std::vector<TableRow>& rows, int degree, double epoch_jd);
+
+// The residuals of any element set against the rows.
+FitResiduals residuals_of(const ElementSet& elements, const std::vector<TableRow>& rows);
+
+} // namespace orbpos

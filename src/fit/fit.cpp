@@ -1,0 +1,172 @@
+#include "fit/fit.hpp"
+
+#include "base/exit_status.hpp"
+#include "fit/element_fit.hpp"
+#include "fit/ephemeris_table.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace orbpos {
+namespace {
+
+struct Options {
+    int degree = default_fit_degree;
+    bool epoch_given = false;
+    double epoch_jd = 0;
+    const char* comment = nullptr;
+    const char* table = nullptr;
+};
+
+bool parse_number(const char* text, double* value) {
+    const char* end = text + std::strlen(text);
+    const auto parsed = std::from_chars(text, end, *value);
+    return parsed.ec == std::errc{} && parsed.ptr == end && std::isfinite(*value);
+}
+
+bool read_options(Options& options, int argc, char* argv[]) {
+    opterr = 0;
+    int option = 0;
+    double value = 0;
+    while ((option = getopt(argc, argv, "k:e:c:")) != -1) {
+        switch (option) {
+        case 'k':
+            if (!parse_number(optarg, &value) || (value != 1 && value != 2 && value != 3)) {
+                return false;
+            }
+            options.degree = static_cast<int>(value);
+            break;
+        case 'e':
+            if (!parse_number(optarg, &options.epoch_jd)) {
+                return false;
+            }
+            options.epoch_given = true;
+            break;
+        case 'c':
+            if (std::strchr(optarg, '\n') != nullptr) {
+                return false; // one comment line
+            }
+            options.comment = optarg;
+            break;
+        default:
+            return false;
+        }
+    }
+    if (argc - optind != 1) {
+        return false;
+    }
+    options.table = argv[optind];
+    return true;
+}
+
+// The middle date of the table, rounded to a whole day .5 (0h).
+double middle_epoch(const std::vector<TableRow>& rows) {
+    const double middle = (rows.front().julian_day + rows.back().julian_day) / 2;
+    return std::floor(middle - 0.5 + 0.5) + 0.5;
+}
+
+std::string shortest(double value) {
+    char text[32];
+    const auto converted = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, converted.ptr);
+}
+
+std::string element_file(const Options& options, const std::vector<TableRow>& rows,
+                         const ElementFit& fit) {
+    const FitResiduals& r = fit.residuals;
+    char line[512];
+    std::string text = "# Elements fitted by orbpos-fit to the positions of ";
+    text += options.table;
+    text += "\n";
+    if (options.comment != nullptr) {
+        text += std::string("# ") + options.comment + "\n";
+    }
+    (void)std::snprintf(line, sizeof line,
+                        "# Span: JD %.1f to %.1f, %zu rows; valid only within the span.\n"
+                        "# Degree %d in each element; frame: mean ecliptic and equinox of J2000.\n"
+                        "# Residuals over the rows, max (rms): longitude x cos(latitude) %.3f\" "
+                        "(%.3f\"), latitude %.3f\" (%.3f\"), R %.0f km (%.0f km).\n",
+                        rows.front().julian_day, rows.back().julian_day, rows.size(),
+                        options.degree, r.longitude_max_arcsec, r.longitude_rms_arcsec,
+                        r.latitude_max_arcsec, r.latitude_rms_arcsec, r.radius_max_km,
+                        r.radius_rms_km);
+    text += line;
+    if (fit.node_held) {
+        text += "# The inclination is below 0.01 degrees, where the table cannot tell the node:\n"
+                "# the node is held at its osculating value at the middle row, its rates at 0.\n";
+    }
+    if (fit.perihelion_held) {
+        text += "# The eccentricity is below 0.001, where the table cannot tell the perihelion:\n"
+                "# it is held at its osculating value at the middle row, its rates at 0.\n";
+    }
+    const ElementSet& e = fit.elements;
+    text += "# epoch (Julian Day)\n" + shortest(e.epoch) + "\n";
+    const struct {
+        const char* title;
+        const ElementPolynomial* p;
+    } elements[] = {
+        {"# mean longitude L (degrees): c0 c1 c2 c3\n", &e.mean_longitude},
+        {"# longitude of perihelion (degrees): c0 c1 c2 c3\n", &e.perihelion_longitude},
+        {"# longitude of the ascending node (degrees): c0 c1 c2 c3\n", &e.node_longitude},
+        {"# inclination (degrees): c0 c1 c2 c3\n", &e.inclination},
+        {"# eccentricity: c0 c1 c2 c3\n", &e.eccentricity},
+        {"# semi-major axis (au): c0 c1 c2 c3\n", &e.semi_major_axis},
+    };
+    for (const auto& element : elements) {
+        text += element.title;
+        for (const double c : {element.p->c0, element.p->c1, element.p->c2, element.p->c3}) {
+            text += shortest(c) + "\n";
+        }
+    }
+    return text;
+}
+
+int fail(const std::string& reason) {
+    (void)std::fprintf(stderr, "orbpos-fit: %s\n", reason.c_str());
+    return status_failure;
+}
+
+} // namespace
+
+int run_fit(int argc, char* argv[]) {
+    Options options;
+    if (!read_options(options, argc, argv)) {
+        (void)std::fputs("usage: orbpos-fit [-k degree] [-e epoch] [-c comment] table\n", stderr);
+        return status_failure;
+    }
+    const bool standard_input = std::strcmp(options.table, "-") == 0;
+    std::FILE* input = standard_input ? stdin : std::fopen(options.table, "r");
+    if (input == nullptr) {
+        return fail(std::string(options.table) + ": " + std::strerror(errno));
+    }
+    std::vector<TableRow> rows;
+    const std::string read_problem = read_ephemeris_table(input, &rows);
+    if (!standard_input) {
+        (void)std::fclose(input);
+    }
+    if (!read_problem.empty()) {
+        return fail(std::string(options.table) + ": " + read_problem);
+    }
+    const std::string rows_problem = check_table_rows(rows);
+    if (!rows_problem.empty()) {
+        return fail(std::string(options.table) + ": " + rows_problem);
+    }
+    const double epoch = options.epoch_given ? options.epoch_jd : middle_epoch(rows);
+    const ElementFit fit = fit_elements(rows, options.degree, epoch);
+    if (!fit.problem.empty()) {
+        return fail(std::string(options.table) + ": " + fit.problem);
+    }
+    const std::string text = element_file(options, rows, fit);
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
+        std::fflush(stdout) != 0) {
+        return fail(std::string("write error: ") + std::strerror(errno));
+    }
+    return status_success;
+}
+
+} // namespace orbpos

@@ -1,0 +1,130 @@
+// orbpos-fit as a user runs it: a table in, an element file or a clear
+// refusal out, with nothing on standard output when it refuses.
+#include "support/expected_output.hpp"
+#include "support/run_process.hpp"
+#include "support/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+using orbpos_test::ProcessResult;
+using orbpos_test::ProcessSetup;
+using orbpos_test::run_process;
+using orbpos_test::StdoutTarget;
+using orbpos_test::TempDir;
+
+const std::string fitter = ORBPOS_FIT_BINARY;
+
+// A circular orbit of radius 1 au in the ecliptic, moving k radians a day,
+// sampled every `step` days from JD 2451545 for `rows` rows.
+std::string circle_table(int rows, double step) {
+    const double k = 0.01720209895;
+    std::string text = "# a circle\n";
+    for (int i = 0; i < rows; ++i) {
+        const double t = i * step;
+        char line[128];
+        (void)std::snprintf(line, sizeof line, "%.17g %.17g %.17g 0\n", 2451545 + t,
+                            std::cos(k * t), std::sin(k * t));
+        text += line;
+    }
+    return text;
+}
+
+class Fit : public ::testing::Test {
+  protected:
+    ProcessResult fit(const std::vector<std::string>& args) {
+        ProcessSetup setup;
+        setup.cwd = dir_.path();
+        setup.args = args;
+        setup.stdout_target = target_;
+        setup.timeout_ms = 60000;
+        return run_process(fitter, setup);
+    }
+    TempDir dir_;
+    StdoutTarget target_ = StdoutTarget::pipe;
+};
+
+TEST_F(Fit, WritesAnElementFileThatOrbposReads) {
+    dir_.write("circle.txt", circle_table(100, 2));
+    const ProcessResult r = fit({"-k", "1", "-c", "a test circle", "circle.txt"});
+    ASSERT_EQ(0, r.status) << r.err;
+    EXPECT_EQ("", r.err);
+    EXPECT_NE(std::string::npos, r.out.find("# a test circle\n"));
+    EXPECT_NE(std::string::npos, r.out.find("valid only within the span"));
+    EXPECT_NE(std::string::npos, r.out.find("Degree 1"));
+    EXPECT_NE(std::string::npos, r.out.find("the node is held")) << "i = 0";
+    EXPECT_NE(std::string::npos, r.out.find("the perihelion")) << "e = 0";
+    EXPECT_NE(std::string::npos, r.out.find("\n2451644.5\n")) << "the middle date, at 0h";
+    dir_.write("CIRCLE.KPL", r.out);
+    ProcessSetup setup;
+    setup.cwd = dir_.path();
+    setup.args = {"circle", "2451645E"}; // 100 days on: 100 k radians = 98.56 degrees
+    const ProcessResult position = run_process(orbpos_test::orbpos_binary, setup);
+    ASSERT_EQ(0, position.status);
+    const double longitude =
+        std::strtod(position.out.c_str() + position.out.find('\n') + 1, nullptr);
+    EXPECT_NEAR(0.01720209895 * 100 * 180 / M_PI, longitude, 1e-6);
+}
+
+TEST_F(Fit, RefusedTables) {
+    std::string unsorted = circle_table(40, 1);
+    const std::size_t third = unsorted.find('\n', unsorted.find('\n', unsorted.find('\n') + 1) + 1);
+    unsorted.insert(third + 1, "2451500 1 0 0\n");
+    std::string escaping = "# faster than escape\n";
+    for (int i = 0; i < 40; ++i) {
+        escaping += std::to_string(2451545 + i) + " 1 " + std::to_string(0.05 * i) + " 0\n";
+    }
+    struct Case {
+        std::string table;
+        std::string err;
+    };
+    const Case cases[] = {
+        {circle_table(20, 1), "orbpos-fit: t.txt: fewer rows than coefficients to fit\n"},
+        {unsorted, "orbpos-fit: t.txt: row 3: the dates are not increasing\n"},
+        {circle_table(40, 1) + "2451584 1 0 0\n",
+         "orbpos-fit: t.txt: row 41: the dates are not increasing\n"},
+        {circle_table(40, 1) + "2451700 1 0 0\n",
+         "orbpos-fit: t.txt: row 41: a gap of more than a quarter of the span\n"},
+        {circle_table(40, 1) + "2451585 nan 0 0\n",
+         "orbpos-fit: t.txt: line 42: not a row of four finite numbers: JD x y z\n"},
+        {escaping,
+         "orbpos-fit: t.txt: the middle row's orbit is not an ellipse (e >= 1 or a <= 0)\n"},
+        {"", "orbpos-fit: t.txt: fewer than two rows\n"},
+    };
+    for (const Case& c : cases) {
+        dir_.write("t.txt", c.table);
+        const ProcessResult r = fit({"t.txt"});
+        EXPECT_EQ(1, r.status) << c.err;
+        EXPECT_EQ("", r.out);
+        EXPECT_EQ(c.err, r.err);
+    }
+}
+
+TEST_F(Fit, UsageAndOutput) {
+    const std::string usage = "usage: orbpos-fit [-k degree] [-e epoch] [-c comment] table\n";
+    dir_.write("circle.txt", circle_table(100, 2));
+    for (const std::vector<std::string>& args : {std::vector<std::string>{},
+                                                 {"-k", "4", "circle.txt"},
+                                                 {"-k", "x", "circle.txt"},
+                                                 {"-e", "soon", "circle.txt"},
+                                                 {"circle.txt", "circle.txt"},
+                                                 {"-q", "circle.txt"}}) {
+        const ProcessResult r = fit(args);
+        EXPECT_EQ(1, r.status);
+        EXPECT_EQ(usage, r.err);
+    }
+    const ProcessResult missing = fit({"nothing.txt"});
+    EXPECT_EQ("orbpos-fit: nothing.txt: No such file or directory\n", missing.err);
+    target_ = StdoutTarget::dev_full;
+    const ProcessResult full = fit({"-k", "1", "circle.txt"});
+    EXPECT_EQ(1, full.status);
+    EXPECT_EQ("orbpos-fit: write error: No space left on device\n", full.err);
+}
+
+} // namespace
