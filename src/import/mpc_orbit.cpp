@@ -110,6 +110,24 @@ void copy_readable(Field f, MpcOrbit* orbit) {
     orbit->readable[kept] = '\0';
 }
 
+// A numeric field, where its value goes and what is said if it is no number.
+struct Column {
+    std::size_t first, last;
+    double* value;
+    const char* reason;
+};
+
+// Reads every column; returns the reason of the first that is no number.
+template <std::size_t count>
+const char* read_columns(const char* text, std::size_t length, const Column (&columns)[count]) {
+    for (const Column& c : columns) {
+        if (!number_of(field(text, length, c.first, c.last), c.value)) {
+            return c.reason;
+        }
+    }
+    return nullptr;
+}
+
 double reduced_deg(double angle_deg) {
     const double r = std::fmod(angle_deg, 360.0);
     return r < 0 ? r + 360.0 : r;
@@ -125,11 +143,6 @@ const char* read_minor_planet(const char* text, std::size_t length, MpcOrbit* or
     if (!unpack_date(field(text, length, 21, 25), &year, &month, &day)) {
         return "columns 21-25 are no packed epoch (such as K205V)";
     }
-    struct Column {
-        std::size_t first, last;
-        double* value;
-        const char* reason;
-    };
     const Column columns[] = {
         {27, 35, &orbit->mean_anomaly_deg, "the mean anomaly (columns 27-35) is not a number"},
         {38, 46, &orbit->perihelion_argument_deg,
@@ -142,10 +155,8 @@ const char* read_minor_planet(const char* text, std::size_t length, MpcOrbit* or
         {93, 103, &orbit->semi_major_axis_au,
          "the semi-major axis (columns 93-103) is not a number"},
     };
-    for (const Column& c : columns) {
-        if (!number_of(field(text, length, c.first, c.last), c.value)) {
-            return c.reason;
-        }
+    if (const char* reason = read_columns(text, length, columns)) {
+        return reason;
     }
     if (!(orbit->eccentricity >= 0 && orbit->eccentricity < 1)) {
         return "the eccentricity is outside [0, 1)";
@@ -186,11 +197,6 @@ const char* read_comet(const char* text, std::size_t length, MpcOrbit* orbit) {
         return "the perihelion time (columns 15-29) is no date";
     }
     const double perihelion_jd = julian_day_from_calendar(year, month, day);
-    struct Column {
-        std::size_t first, last;
-        double* value;
-        const char* reason;
-    };
     const Column columns[] = {
         {31, 39, &orbit->perihelion_distance_au,
          "the perihelion distance (columns 31-39) is not a number"},
@@ -200,10 +206,8 @@ const char* read_comet(const char* text, std::size_t length, MpcOrbit* orbit) {
         {62, 69, &orbit->node_deg, "the node (columns 62-69) is not a number"},
         {72, 79, &orbit->inclination_deg, "the inclination (columns 72-79) is not a number"},
     };
-    for (const Column& c : columns) {
-        if (!number_of(field(text, length, c.first, c.last), c.value)) {
-            return c.reason;
-        }
+    if (const char* reason = read_columns(text, length, columns)) {
+        return reason;
     }
     if (!(orbit->perihelion_distance_au > 0)) {
         return "the perihelion distance is not positive";

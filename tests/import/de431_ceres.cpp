@@ -11,6 +11,7 @@
 #include "import/element_text.hpp"
 #include "import/mpc_orbit.hpp"
 #include "orbit/position.hpp"
+#include "support/mpc_lines.hpp"
 
 #include <swephexp.h>
 
@@ -20,10 +21,7 @@
 
 namespace {
 
-constexpr const char* ceres_line =
-    "00001    3.4   0.15 K205V 162.68631   73.73161   80.28698   10.58862  0.0775571  "
-    "0.21406009   2.7676569  0 MPO492748  6751 115 1801-2019 0.60 M-v 30h Williams   0000      "
-    "(1) Ceres              20190915";
+using orbpos_test::ceres_line;
 
 constexpr double radians_per_degree = 0.017453292519943295769;
 

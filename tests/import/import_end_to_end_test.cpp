@@ -1,6 +1,7 @@
 // orbpos-import as a user runs it: catalogue lines in, element files out,
 // and every way a line, a directory or the output can be wrong.
 #include "support/expected_output.hpp"
+#include "support/mpc_lines.hpp"
 #include "support/run_process.hpp"
 #include "support/temp_dir.hpp"
 
@@ -24,16 +25,9 @@ using orbpos_test::TempDir;
 
 const std::string importer = ORBPOS_IMPORT_BINARY;
 
-const std::string ceres =
-    "00001    3.4   0.15 K205V 162.68631   73.73161   80.28698   10.58862  0.0775571  "
-    "0.21406009   2.7676569  0 MPO492748  6751 115 1801-2019 0.60 M-v 30h Williams   0000      "
-    "(1) Ceres              20190915";
-const std::string hale_bopp =
-    "    CJ95O010  1997 03 29.6333  0.916241  0.994928  130.6448  283.3593   88.9908  20200224  "
-    "-2.0  4.0  C/1995 O1 (Hale-Bopp)                                    MPC106342";
-const std::string panstarrs =
-    "    CK15A020  2015 08  1.8353  5.341055  1.000000  208.8369  258.5042  109.1696            "
-    "10.5  4.0  C/2015 A2 (PANSTARRS)                                    MPC 93587";
+const std::string ceres = orbpos_test::ceres_line;
+const std::string hale_bopp = orbpos_test::hale_bopp_line;
+const std::string panstarrs = orbpos_test::panstarrs_line;
 
 // Ceres under another number and name, in columns 1-7 and 167-194.
 std::string minor_planet(int number, const std::string& name) {
