@@ -4,6 +4,7 @@
 #include "fit/element_fit.hpp"
 #include "fit/ephemeris_table.hpp"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -67,7 +68,7 @@ bool read_options(Options& options, int argc, char* argv[]) {
 // The middle date of the table, rounded to a whole day .5 (0h).
 double middle_epoch(const std::vector<TableRow>& rows) {
     const double middle = (rows.front().julian_day + rows.back().julian_day) / 2;
-    return std::floor(middle - 0.5 + 0.5) + 0.5;
+    return std::floor(middle) + 0.5;
 }
 
 std::string shortest(double value) {
