@@ -1,11 +1,11 @@
 #include "fit/element_fit.hpp"
 
 #include "fit/osculating.hpp"
+#include "fit/position_partials.hpp"
 #include "orbit/position.hpp"
 
 #include <Eigen/Core>
 #include <unsupported/Eigen/NonLinearOptimization>
-#include <unsupported/Eigen/NumericalDiff>
 
 #include <algorithm>
 #include <cmath>
@@ -13,7 +13,7 @@
 namespace orbpos {
 namespace {
 
-constexpr int element_count = 6; // L, perihelion, node, i, e, a
+constexpr int element_count = element_index_count;
 constexpr double radians_per_degree = 0.017453292519943295769;
 constexpr double arcsec_per_radian = 206264.80624709635516;
 constexpr double km_per_au = 149597870.7;
@@ -22,6 +22,13 @@ constexpr double days_per_julian_century = 36525.0;
 // A held parameter's residual per degree (or unit) away from its start:
 // far stronger than any row's, so it does not move.
 constexpr double held_weight = 1e3;
+
+// Over a short arc the polynomials leave a long, nearly flat valley in
+// which the solver keeps gaining a little at every step: the fit ends once
+// a window of steps has cut the residual norm by less than this fraction,
+// as well as where Eigen's own tests end it.
+constexpr int stall_window_steps = 100;
+constexpr double stall_fraction = 1e-2;
 
 ElementPolynomial& polynomial(ElementSet& set, int element) {
     ElementPolynomial* const all[element_count] = {&set.mean_longitude, &set.perihelion_longitude,
@@ -71,18 +78,10 @@ struct Model {
 };
 
 // The functor that Eigen's solver minimises: three residuals a row, then
-// one regularisation residual a parameter.
+// one regularisation residual a parameter.  Its Jacobian is analytic:
+// difference quotients are good to about 1e-8 only, which leaves the solver
+// short of an exact answer where one exists.
 struct FitFunctor {
-    using Scalar = double;
-    using InputType = Eigen::VectorXd;
-    using ValueType = Eigen::VectorXd;
-    using JacobianType = Eigen::MatrixXd;
-    // The names Eigen's solver looks for.
-    enum {
-        InputsAtCompileTime = Eigen::Dynamic, // NOLINT(readability-identifier-naming)
-        ValuesAtCompileTime = Eigen::Dynamic  // NOLINT(readability-identifier-naming)
-    };
-
     const Model* model;
     int inputs() const { return static_cast<int>(model->start.size()); }
     int values() const { return static_cast<int>(model->rows->size()) * 3 + inputs(); }
@@ -102,6 +101,35 @@ struct FitFunctor {
         const Eigen::Index base = static_cast<Eigen::Index>(rows.size()) * 3;
         for (Eigen::Index k = 0; k < p.size(); ++k) {
             residuals[base + k] = model->hold[k] * (p[k] - model->start[k]);
+        }
+        return 0;
+    }
+
+    // A row's derivative by coefficient k of an element is the element's
+    // derivative times tau^k.
+    int df(const Eigen::VectorXd& p, Eigen::MatrixXd& jacobian) const {
+        const ElementSet set = model->elements(p);
+        const std::vector<TableRow>& rows = *model->rows;
+        const int n = model->per_element();
+        jacobian.setZero();
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const PositionPartials partials = position_partials(set, rows[i].julian_day);
+            const double r = std::hypot(rows[i].xyz_au[0], rows[i].xyz_au[1], rows[i].xyz_au[2]);
+            const double tau = (rows[i].julian_day - model->epoch_jd) / model->half_span_days;
+            for (int j = 0; j < element_count; ++j) {
+                double tau_power = 1.0;
+                for (int k = 0; k < n; ++k, tau_power *= tau) {
+                    for (int c = 0; c < 3; ++c) {
+                        const double d = partials.by_element[j][c] * tau_power / r;
+                        jacobian(static_cast<Eigen::Index>(3 * i + c), j * n + k) =
+                            std::isfinite(d) ? d : 0.0;
+                    }
+                }
+            }
+        }
+        const Eigen::Index base = static_cast<Eigen::Index>(rows.size()) * 3;
+        for (Eigen::Index k = 0; k < p.size(); ++k) {
+            jacobian(base + k, k) = model->hold[k];
         }
         return 0;
     }
@@ -140,15 +168,18 @@ bool start_model(const std::vector<TableRow>& rows, Model* model, ElementFit* fi
                                       o.semi_major_axis_au};
     fit->node_held = o.inclination_deg < node_held_below_inclination_deg;
     fit->perihelion_held = o.eccentricity < perihelion_held_below_eccentricity;
-    const bool held[element_count] = {false, fit->perihelion_held, fit->node_held, false, false,
-                                      false};
+    // The lowest coefficient held: the perihelion entirely, the node's
+    // rates only (its value still shows in the latitudes, its motion not).
+    constexpr int free = element_count;
+    const int held_from[element_count] = {
+        free, fit->perihelion_held ? 0 : free, fit->node_held ? 1 : free, free, free, free};
     const Eigen::Index n = model->per_element();
     model->start = Eigen::VectorXd::Zero(element_count * n);
     model->hold = Eigen::VectorXd::Zero(element_count * n);
     for (Eigen::Index j = 0; j < element_count; ++j) {
         model->start[j * n] = c0[j];
         for (Eigen::Index k = 0; k < n; ++k) {
-            model->hold[j * n + k] = held[j] ? held_weight : 0.0;
+            model->hold[j * n + k] = k >= held_from[j] ? held_weight : 0.0;
         }
     }
     model->start[1] = rate_deg_per_day * model->half_span_days;
@@ -168,6 +199,29 @@ bool closed_orbit_throughout(const ElementSet& set, const std::vector<TableRow>&
         }
     }
     return true;
+}
+
+// Eigen's solver, stopped also where it stalls; returns its status, or
+// RelativeReductionTooSmall for a stall.
+Eigen::LevenbergMarquardtSpace::Status
+minimize_until_stalled(Eigen::LevenbergMarquardt<FitFunctor, double>& solver, Eigen::VectorXd& p) {
+    using Eigen::LevenbergMarquardtSpace::Status;
+    if (solver.minimizeInit(p) == Status::ImproperInputParameters) {
+        return Status::ImproperInputParameters;
+    }
+    double window_start_norm = solver.fnorm;
+    for (int step = 1;; ++step) {
+        const Status status = solver.minimizeOneStep(p);
+        if (status != Status::Running) {
+            return status;
+        }
+        if (step % stall_window_steps == 0) {
+            if (solver.fnorm > (1 - stall_fraction) * window_start_norm) {
+                return Status::RelativeReductionTooSmall;
+            }
+            window_start_norm = solver.fnorm;
+        }
+    }
 }
 
 } // namespace
@@ -218,14 +272,12 @@ ElementFit fit_elements(const std::vector<TableRow>& rows, int degree, double ep
     }
     FitFunctor functor;
     functor.model = &model;
-    using Differences = Eigen::NumericalDiff<FitFunctor, Eigen::Central>;
-    Differences numerical(functor);
-    Eigen::LevenbergMarquardt<Differences, double> solver(numerical);
+    Eigen::LevenbergMarquardt<FitFunctor, double> solver(functor);
     solver.parameters.maxfev = 400 * (model.start.size() + 1);
     solver.parameters.xtol = 1e-14;
     solver.parameters.ftol = 1e-14;
     Eigen::VectorXd p = model.start;
-    const auto status = solver.minimize(p);
+    const Eigen::LevenbergMarquardtSpace::Status status = minimize_until_stalled(solver, p);
     fit.iterations = static_cast<int>(solver.iter);
     using Eigen::LevenbergMarquardtSpace::Status;
     if (status == Status::TooManyFunctionEvaluation || status == Status::ImproperInputParameters ||

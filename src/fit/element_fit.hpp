@@ -21,12 +21,13 @@ struct ElementFit {
     ElementSet elements;
     FitResiduals residuals;
     int iterations;
-    bool node_held;       // the inclination is almost 0
+    bool node_held;       // the inclination is almost 0: the node's rates are held
     bool perihelion_held; // the eccentricity is almost 0
 };
 
-// Below these the table cannot tell the node, or the perihelion, apart: the
-// element is then held at its osculating value, its rates at 0.
+// Below these the table cannot tell how the node moves, or where the
+// perihelion is: the node's rates are then held at 0 (its value is still
+// fitted), and the perihelion at its osculating value, its rates at 0.
 inline constexpr double node_held_below_inclination_deg = 0.01;
 inline constexpr double perihelion_held_below_eccentricity = 0.001;
 
@@ -34,9 +35,10 @@ inline constexpr double perihelion_held_below_eccentricity = 0.001;
 // in Julian centuries from epoch_jd, so that orbpos's position computation
 // matches the rows in position, least squares over all rows, each row's
 // residual vector divided by its distance from the Sun (so every row weighs
-// as an angle).  Levenberg-Marquardt (Eigen, central differences), started
-// from the osculating elements of the middle row, its velocity from the
-// neighbouring rows.
+// as an angle).  Levenberg-Marquardt (Eigen, with the analytic Jacobian),
+// started from the osculating elements of the middle row, its velocity from
+// the neighbouring rows, and ended at a minimum or where a hundred steps
+// gain less than a hundredth of the residual.
 ElementFit fit_elements(const std::vector<TableRow>& rows, int degree, double epoch_jd);
 
 // The residuals of any element set against the rows.

@@ -98,8 +98,9 @@ std::string element_file(const Options& options, const std::vector<TableRow>& ro
                         r.radius_rms_km);
     text += line;
     if (fit.node_held) {
-        text += "# The inclination is below 0.01 degrees, where the table cannot tell the node:\n"
-                "# the node is held at its osculating value at the middle row, its rates at 0.\n";
+        text +=
+            "# The inclination is below 0.01 degrees, where the table cannot tell how the node\n"
+            "# moves: the node is held at a constant value, its rates at 0.\n";
     }
     if (fit.perihelion_held) {
         text += "# The eccentricity is below 0.001, where the table cannot tell the perihelion:\n"

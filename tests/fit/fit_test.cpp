@@ -1,9 +1,10 @@
-// orbpos-fit's parts: the table reader, the osculating start, and a fit that
-// finds the truth when there is one.
+// orbpos-fit's parts: the table reader, the osculating start, the Jacobian, and
+// a fit that finds the truth when there is one.
 #include "elements/element_file.hpp"
 #include "fit/element_fit.hpp"
 #include "fit/ephemeris_table.hpp"
 #include "fit/osculating.hpp"
+#include "fit/position_partials.hpp"
 #include "orbit/position.hpp"
 
 #include <gtest/gtest.h>
@@ -121,6 +122,15 @@ orbpos::ElementSet shipped(const std::string& file) {
     return elements;
 }
 
+void xyz_of(const orbpos::ElementSet& elements, double jd, double xyz[3]) {
+    const orbpos::HelioPosition p = orbpos::compute_position(elements, jd);
+    const double lon = p.longitude * radians_per_degree;
+    const double lat = p.latitude * radians_per_degree;
+    xyz[0] = p.radius * std::cos(lat) * std::cos(lon);
+    xyz[1] = p.radius * std::cos(lat) * std::sin(lon);
+    xyz[2] = p.radius * std::sin(lat);
+}
+
 double angle_arcsec(const orbpos::HelioPosition& a, const orbpos::HelioPosition& b) {
     auto unit = [](const orbpos::HelioPosition& p, double u[3]) {
         const double lon = p.longitude * radians_per_degree;
@@ -140,35 +150,100 @@ double angle_arcsec(const orbpos::HelioPosition& a, const orbpos::HelioPosition&
            radians_per_degree * 3600;
 }
 
-// A table made from a shipped yearly file's own positions has an exact
-// answer in the file's form: the fit must find it.  Mercury and Venus, whose
-// year covers whole orbits; over the short arc of an outer planet's year
-// the solver stops in a long, narrow valley short of the exact answer.
+// A table made from a shipped file's own positions has an exact answer in
+// the file's form: the fit must find it, down to the rounding of the
+// angles that orbpos computes in doubles (about 2e-10" each at 300
+// degrees; Mercury's fast, eccentric orbit adds most of them up).  The
+// yearly sets of the outer planets are not cases: over a short arc of a slow
+// orbit their coefficients lie far along a flat valley of near-equal
+// solutions, where the fit stops short of the file by up to 1e-6"; their
+// published sets, with plain linear rates, are.
 TEST(ElementFit, FindsTheTruthWhenThereIsOne) {
-    for (const char* file : {"2026/MERCURY.KPL", "2026/VENUS.KPL"}) {
-        SCOPED_TRACE(file);
-        const orbpos::ElementSet truth = shipped(file);
+    const struct {
+        const char* file;
+        double bound_arcsec;
+    } cases[] = {
+        {"2026/MERCURY.KPL", 2e-9}, {"2026/VENUS.KPL", 1e-9},   {"2026/EMB.KPL", 1e-9},
+        {"2026/MARS.KPL", 1e-9},    {"2026/JUPITER.KPL", 1e-9}, {"SATURN.KPL", 1e-9},
+        {"URANUS.KPL", 1e-9},       {"NEPTUNE.KPL", 1e-9},      {"PLUTO.KPL", 1e-9},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const orbpos::ElementSet truth = shipped(c.file);
         std::vector<TableRow> rows;
         for (double jd = 2461010.5; jd <= 2461436.5; jd += 1) {
-            const orbpos::HelioPosition p = orbpos::compute_position(truth, jd);
-            const double lon = p.longitude * radians_per_degree;
-            const double lat = p.latitude * radians_per_degree;
-            rows.push_back({jd,
-                            {p.radius * std::cos(lat) * std::cos(lon),
-                             p.radius * std::cos(lat) * std::sin(lon), p.radius * std::sin(lat)}});
+            TableRow row = {jd, {}};
+            xyz_of(truth, jd, row.xyz_au);
+            rows.push_back(row);
         }
-        const orbpos::ElementFit fit = orbpos::fit_elements(rows, 3, truth.epoch);
+        const orbpos::ElementFit fit = orbpos::fit_elements(rows, 3, 2461223.5);
         ASSERT_EQ("", fit.problem);
         double worst = 0;
-        double worst_km = 0;
         for (double jd = 2461011; jd < 2461436.5; jd += 1) {
-            const orbpos::HelioPosition ours = orbpos::compute_position(fit.elements, jd);
-            const orbpos::HelioPosition theirs = orbpos::compute_position(truth, jd);
-            worst = std::max(worst, angle_arcsec(ours, theirs));
-            worst_km = std::max(worst_km, std::fabs(ours.radius - theirs.radius) * 149597870.7);
+            worst = std::max(worst, angle_arcsec(orbpos::compute_position(fit.elements, jd),
+                                                 orbpos::compute_position(truth, jd)));
         }
-        std::printf("%s: %.2e arcsec, %.2e km\n", file, worst, worst_km);
-        EXPECT_LE(worst, 2e-9); // measured 1.2e-9 (Mercury) and 7.3e-10 (Venus)
+        std::printf("%s: %.2e arcsec\n", c.file, worst);
+        EXPECT_LE(worst, c.bound_arcsec);
+    }
+}
+
+// The fit's Jacobian against difference quotients of orbpos's own
+// computation, Richardson-extrapolated central differences of each
+// element's constant term.
+TEST(PositionPartials, MatchDifferenceQuotients) {
+    orbpos::ElementSet eccentric = shipped("MERCURY.KPL");
+    eccentric.eccentricity = {0.9, 0, 0, 0};
+    eccentric.inclination = {150, 0, 0, 0};
+    const struct {
+        const char* name;
+        orbpos::ElementSet elements;
+    } cases[] = {{"MERCURY.KPL", shipped("MERCURY.KPL")},
+                 {"2026/JUPITER.KPL", shipped("2026/JUPITER.KPL")},
+                 {"e 0.9, retrograde", eccentric}};
+    for (const auto& c : cases) {
+        for (const double jd : {2461010.5, 2461223.5, 2461300.25}) {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(jd));
+            const orbpos::PositionPartials partials = orbpos::position_partials(c.elements, jd);
+            double xyz[3];
+            xyz_of(c.elements, jd, xyz);
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_NEAR(xyz[k], partials.xyz_au[k], 1e-13); // L is far from its epoch here
+            }
+            for (int j = 0; j < orbpos::element_index_count; ++j) {
+                auto quotient = [&](double h, double out[3]) {
+                    orbpos::ElementSet plus = c.elements;
+                    orbpos::ElementSet minus = c.elements;
+                    double* const plus_c0[] = {
+                        &plus.mean_longitude.c0, &plus.perihelion_longitude.c0,
+                        &plus.node_longitude.c0, &plus.inclination.c0,
+                        &plus.eccentricity.c0,   &plus.semi_major_axis.c0};
+                    double* const minus_c0[] = {
+                        &minus.mean_longitude.c0, &minus.perihelion_longitude.c0,
+                        &minus.node_longitude.c0, &minus.inclination.c0,
+                        &minus.eccentricity.c0,   &minus.semi_major_axis.c0};
+                    *plus_c0[j] += h;
+                    *minus_c0[j] -= h;
+                    double a[3];
+                    double b[3];
+                    xyz_of(plus, jd, a);
+                    xyz_of(minus, jd, b);
+                    for (int k = 0; k < 3; ++k) {
+                        out[k] = (a[k] - b[k]) / (2 * h);
+                    }
+                };
+                const double h = j == orbpos::eccentricity_index ? 1e-4 : 1e-3;
+                double coarse[3];
+                double fine[3];
+                quotient(h, coarse);
+                quotient(h / 2, fine);
+                for (int k = 0; k < 3; ++k) {
+                    const double extrapolated = (4 * fine[k] - coarse[k]) / 3;
+                    EXPECT_NEAR(extrapolated, partials.by_element[j][k], 1e-9)
+                        << "element " << j << ", coordinate " << k;
+                }
+            }
+        }
     }
 }
 
