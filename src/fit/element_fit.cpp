@@ -186,14 +186,34 @@ bool start_model(const std::vector<TableRow>& rows, Model* model, ElementFit* fi
     return true;
 }
 
+// The eccentricity polynomial at every row's date, its smallest value.
+double least_eccentricity(const ElementSet& set, const std::vector<TableRow>& rows) {
+    double least = set.eccentricity.c0;
+    for (const TableRow& row : rows) {
+        least = std::min(least, element_at(set.eccentricity,
+                                           (row.julian_day - set.epoch) / days_per_julian_century));
+    }
+    return least;
+}
+
+// On an orbit circular to rounding the fitted e can come out a few units
+// of 1e-17 below 0 at some rows, which is no open orbit: e is raised by
+// twice that (far below what any table shows).  Anything more stays, and is refused.
+constexpr double eccentricity_rounding = 1e-12;
+
+void lift_rounding_eccentricity(ElementSet& set, const std::vector<TableRow>& rows) {
+    const double least = least_eccentricity(set, rows);
+    if (least < 0 && least >= -eccentricity_rounding) {
+        set.eccentricity.c0 -= 2 * least; // twice, so that rounding cannot leave it below
+    }
+}
+
 // e in [0, 1) and a > 0 at every row's date.
 bool closed_orbit_throughout(const ElementSet& set, const std::vector<TableRow>& rows) {
     for (const TableRow& row : rows) {
         const double t = (row.julian_day - set.epoch) / days_per_julian_century;
-        const ElementPolynomial& e = set.eccentricity;
-        const ElementPolynomial& a = set.semi_major_axis;
-        const double e_at = ((e.c3 * t + e.c2) * t + e.c1) * t + e.c0;
-        const double a_at = ((a.c3 * t + a.c2) * t + a.c1) * t + a.c0;
+        const double e_at = element_at(set.eccentricity, t);
+        const double a_at = element_at(set.semi_major_axis, t);
         if (!(e_at >= 0 && e_at < 1 && a_at > 0)) {
             return false;
         }
@@ -286,6 +306,7 @@ ElementFit fit_elements(const std::vector<TableRow>& rows, int degree, double ep
         return fit;
     }
     fit.elements = model.elements(p);
+    lift_rounding_eccentricity(fit.elements, rows);
     if (!closed_orbit_throughout(fit.elements, rows)) {
         fit.problem = "the fitted orbit is not an ellipse throughout the span (e outside [0, 1) "
                       "or a <= 0)";

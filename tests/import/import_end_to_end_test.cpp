@@ -32,7 +32,7 @@ const std::string panstarrs = orbpos_test::panstarrs_line;
 // Ceres under another number and name, in columns 1-7 and 167-194.
 std::string minor_planet(int number, const std::string& name) {
     std::string line = ceres;
-    char designation[8];
+    char designation[16];
     (void)std::snprintf(designation, sizeof designation, "%05d  ", number % 100000);
     line.replace(0, 7, designation);
     std::string readable = "(" + std::to_string(number) + ") " + name;
@@ -201,7 +201,7 @@ TEST_F(Import, HundredThousandLines) {
     if (orbpos_test::under_wrapper()) {
         GTEST_SKIP() << "100000 files under a wrapper take minutes";
     }
-    long peak_kib[2] = {};
+    [[maybe_unused]] long peak_kib[2] = {}; // unread under the sanitizer
     int run = 0;
     for (const int lines : {1000, 100000}) {
         std::string text;
