@@ -118,12 +118,13 @@ struct FitFunctor {
             const double tau = (rows[i].julian_day - model->epoch_jd) / model->half_span_days;
             for (int j = 0; j < element_count; ++j) {
                 double tau_power = 1.0;
-                for (int k = 0; k < n; ++k, tau_power *= tau) {
+                for (int k = 0; k < n; ++k) {
                     for (int c = 0; c < 3; ++c) {
                         const double d = partials.by_element[j][c] * tau_power / r;
                         jacobian(static_cast<Eigen::Index>(3 * i + c), j * n + k) =
                             std::isfinite(d) ? d : 0.0;
                     }
+                    tau_power *= tau;
                 }
             }
         }
