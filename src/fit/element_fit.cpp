@@ -2,6 +2,7 @@
 
 #include "fit/osculating.hpp"
 #include "fit/position_partials.hpp"
+#include "orbit/angles.hpp"
 #include "orbit/position.hpp"
 
 #include <Eigen/Core>
@@ -14,10 +15,8 @@ namespace orbpos {
 namespace {
 
 constexpr int element_count = element_index_count;
-constexpr double radians_per_degree = 0.017453292519943295769;
 constexpr double arcsec_per_radian = 206264.80624709635516;
 constexpr double km_per_au = 149597870.7;
-constexpr double days_per_julian_century = 36525.0;
 
 // A held parameter's residual per degree (or unit) away from its start:
 // far stronger than any row's, so it does not move.
@@ -44,8 +43,8 @@ double& coefficient(ElementPolynomial& p, int k) {
 
 void position_xyz(const ElementSet& elements, double jd, double xyz[3]) {
     const HelioPosition p = compute_position(elements, jd);
-    const double lon = p.longitude * radians_per_degree;
-    const double lat = p.latitude * radians_per_degree;
+    const double lon = p.longitude * DEG;
+    const double lat = p.latitude * DEG;
     xyz[0] = p.radius * std::cos(lat) * std::cos(lon);
     xyz[1] = p.radius * std::cos(lat) * std::sin(lon);
     xyz[2] = p.radius * std::sin(lat);
@@ -66,7 +65,7 @@ struct Model {
     ElementSet elements(const Eigen::VectorXd& p) const {
         ElementSet set = {};
         set.epoch = epoch_jd;
-        const double centuries_scale = days_per_julian_century / half_span_days;
+        const double centuries_scale = julian_century_days / half_span_days;
         for (int j = 0; j < element_count; ++j) {
             for (int k = 0; k <= degree; ++k) {
                 coefficient(polynomial(set, j), k) =
@@ -159,7 +158,7 @@ bool start_model(const std::vector<TableRow>& rows, Model* model, ElementFit* fi
     // The osculating elements are those of the middle row's date; L moves
     // to the epoch at the osculating rate.
     const double middle_jd = rows[rows.size() / 2].julian_day;
-    const double rate_deg_per_day = o.mean_motion_deg_per_century / days_per_julian_century;
+    const double rate_deg_per_day = o.mean_motion_deg_per_century / julian_century_days;
     const double c0[element_count] = {o.mean_longitude_deg +
                                           rate_deg_per_day * (model->epoch_jd - middle_jd),
                                       o.perihelion_longitude_deg,
@@ -192,7 +191,7 @@ double least_eccentricity(const ElementSet& set, const std::vector<TableRow>& ro
     double least = set.eccentricity.c0;
     for (const TableRow& row : rows) {
         least = std::min(least, element_at(set.eccentricity,
-                                           (row.julian_day - set.epoch) / days_per_julian_century));
+                                           (row.julian_day - set.epoch) / julian_century_days));
     }
     return least;
 }
@@ -212,7 +211,7 @@ void lift_rounding_eccentricity(ElementSet& set, const std::vector<TableRow>& ro
 // e in [0, 1) and a > 0 at every row's date.
 bool closed_orbit_throughout(const ElementSet& set, const std::vector<TableRow>& rows) {
     for (const TableRow& row : rows) {
-        const double t = (row.julian_day - set.epoch) / days_per_julian_century;
+        const double t = (row.julian_day - set.epoch) / julian_century_days;
         const double e_at = element_at(set.eccentricity, t);
         const double a_at = element_at(set.semi_major_axis, t);
         if (!(e_at >= 0 && e_at < 1 && a_at > 0)) {
@@ -258,9 +257,9 @@ FitResiduals residuals_of(const ElementSet& elements, const std::vector<TableRow
         const double r = std::hypot(xyz[0], xyz[1], xyz[2]);
         const double lon = std::atan2(xyz[1], xyz[0]);
         const double lat = std::asin(xyz[2] / r);
-        const double d_lon = std::remainder(p.longitude * radians_per_degree - lon, 2 * M_PI) *
-                             std::cos(lat) * arcsec_per_radian;
-        const double d_lat = (p.latitude * radians_per_degree - lat) * arcsec_per_radian;
+        const double d_lon =
+            std::remainder(p.longitude * DEG - lon, 2 * M_PI) * std::cos(lat) * arcsec_per_radian;
+        const double d_lat = (p.latitude * DEG - lat) * arcsec_per_radian;
         const double d_r = (p.radius - r) * km_per_au;
         f.longitude_max_arcsec = std::max(f.longitude_max_arcsec, std::fabs(d_lon));
         f.latitude_max_arcsec = std::max(f.latitude_max_arcsec, std::fabs(d_lat));

@@ -1,6 +1,7 @@
 #include "fit/fit.hpp"
 
 #include "base/exit_status.hpp"
+#include "elements/element_values.hpp"
 #include "fit/element_fit.hpp"
 #include "fit/ephemeris_table.hpp"
 
@@ -71,12 +72,6 @@ double middle_epoch(const std::vector<TableRow>& rows) {
     return std::floor(middle) + 0.5;
 }
 
-std::string shortest(double value) {
-    char text[32];
-    const auto converted = std::to_chars(text, text + sizeof text, value);
-    return std::string(text, converted.ptr);
-}
-
 std::string element_file(const Options& options, const std::vector<TableRow>& rows,
                          const ElementFit& fit) {
     const FitResiduals& r = fit.residuals;
@@ -106,25 +101,8 @@ std::string element_file(const Options& options, const std::vector<TableRow>& ro
         text += "# The eccentricity is below 0.001, where the table cannot tell the perihelion:\n"
                 "# it is held at its osculating value at the middle row, its rates at 0.\n";
     }
-    const ElementSet& e = fit.elements;
-    text += "# epoch (Julian Day)\n" + shortest(e.epoch) + "\n";
-    const struct {
-        const char* title;
-        const ElementPolynomial* p;
-    } elements[] = {
-        {"# mean longitude L (degrees): c0 c1 c2 c3\n", &e.mean_longitude},
-        {"# longitude of perihelion (degrees): c0 c1 c2 c3\n", &e.perihelion_longitude},
-        {"# longitude of the ascending node (degrees): c0 c1 c2 c3\n", &e.node_longitude},
-        {"# inclination (degrees): c0 c1 c2 c3\n", &e.inclination},
-        {"# eccentricity: c0 c1 c2 c3\n", &e.eccentricity},
-        {"# semi-major axis (au): c0 c1 c2 c3\n", &e.semi_major_axis},
-    };
-    for (const auto& element : elements) {
-        text += element.title;
-        for (const double c : {element.p->c0, element.p->c1, element.p->c2, element.p->c3}) {
-            text += shortest(c) + "\n";
-        }
-    }
+    char values[element_values_text_size];
+    text.append(values, element_values_text(fit.elements, values));
     return text;
 }
 

@@ -1,31 +1,17 @@
 #include "fit/osculating.hpp"
 
+#include "fit/vector3.hpp"
+#include "orbit/angles.hpp"
+#include "orbit/gauss.hpp"
+#include "orbit/position.hpp"
+
 #include <cmath>
 
 namespace orbpos {
 namespace {
 
-constexpr double gaussian_k = 0.01720209895; // au^(3/2) per day
-constexpr double degrees_per_radian = 57.295779513082320876798;
-constexpr double days_per_julian_century = 36525.0;
-
-void cross(const double a[3], const double b[3], double out[3]) {
-    out[0] = a[1] * b[2] - a[2] * b[1];
-    out[1] = a[2] * b[0] - a[0] * b[2];
-    out[2] = a[0] * b[1] - a[1] * b[0];
-}
-
-double dot(const double a[3], const double b[3]) {
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-
-double norm(const double a[3]) {
-    return std::sqrt(dot(a, a));
-}
-
 double degrees_in_circle(double radians) {
-    const double degrees = std::fmod(radians * degrees_per_radian, 360.0);
-    return degrees < 0 ? degrees + 360.0 : degrees;
+    return norm360(radians * degrees_per_radian);
 }
 
 } // namespace
@@ -69,8 +55,7 @@ bool osculating_elements(const double r_au[3], const double v_au_per_day[3],
     elements->node_deg = degrees_in_circle(node);
     elements->perihelion_longitude_deg = degrees_in_circle(node + argument);
     elements->mean_longitude_deg = degrees_in_circle(node + argument + mean_anomaly);
-    elements->mean_motion_deg_per_century =
-        mean_motion * degrees_per_radian * days_per_julian_century;
+    elements->mean_motion_deg_per_century = mean_motion * degrees_per_radian * julian_century_days;
     elements->eccentricity = e;
     elements->semi_major_axis_au = a;
     return true;

@@ -1,20 +1,15 @@
 #include "import/element_text.hpp"
 
-#include <charconv>
+#include "elements/element_values.hpp"
+#include "orbit/angles.hpp"
+#include "orbit/position.hpp"
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <initializer_list>
 
 namespace orbpos {
 namespace {
-
-constexpr double days_per_julian_century = 36525.0;
-
-double reduced_deg(double angle_deg) {
-    const double r = std::fmod(angle_deg, 360.0);
-    return r < 0 ? r + 360.0 : r;
-}
 
 // How far the two-body elements hold, measured for (1) Ceres against the
 // JPL DE431-based integration of the Swiss Ephemeris files (README).
@@ -38,20 +33,6 @@ void put(TextWriter& w, const char* bytes, std::size_t length) {
 
 void put(TextWriter& w, const char* text) {
     put(w, text, std::strlen(text));
-}
-
-void put_value(TextWriter& w, double value) {
-    char number[32];
-    const auto converted = std::to_chars(number, number + sizeof number, value);
-    put(w, number, static_cast<std::size_t>(converted.ptr - number));
-    put(w, "\n");
-}
-
-void put_element(TextWriter& w, const char* title, const ElementPolynomial& element) {
-    put(w, title);
-    for (const double c : {element.c0, element.c1, element.c2, element.c3}) {
-        put_value(w, c);
-    }
 }
 
 bool is_kept(char c) {
@@ -91,8 +72,8 @@ ElementSet elements_of(const MpcOrbit& orbit) {
     ElementSet elements = {};
     elements.epoch = orbit.epoch_jd;
     const double perihelion_longitude = orbit.perihelion_argument_deg + orbit.node_deg;
-    elements.mean_longitude.c0 = reduced_deg(orbit.mean_anomaly_deg + perihelion_longitude);
-    elements.mean_longitude.c1 = days_per_julian_century * orbit.mean_motion_deg_per_day;
+    elements.mean_longitude.c0 = norm360(orbit.mean_anomaly_deg + perihelion_longitude);
+    elements.mean_longitude.c1 = julian_century_days * orbit.mean_motion_deg_per_day;
     elements.perihelion_longitude.c0 = perihelion_longitude;
     elements.node_longitude.c0 = orbit.node_deg;
     elements.inclination.c0 = orbit.inclination_deg;
@@ -119,17 +100,8 @@ std::size_t element_file_text(const MpcOrbit& orbit, const char* source_line,
     put(w, "# Frame: mean ecliptic and equinox of J2000, as the Minor Planet Center publishes.\n");
     put(w, good_for_comment);
     put(w, "# Constant elements; only the mean longitude moves, at 36525 n degrees a century.\n");
-    const ElementSet elements = elements_of(orbit);
-    put(w, "# epoch (Julian Day)\n");
-    put_value(w, elements.epoch);
-    put_element(w, "# mean longitude L (degrees): c0 c1 c2 c3\n", elements.mean_longitude);
-    put_element(w, "# longitude of perihelion (degrees): c0 c1 c2 c3\n",
-                elements.perihelion_longitude);
-    put_element(w, "# longitude of the ascending node (degrees): c0 c1 c2 c3\n",
-                elements.node_longitude);
-    put_element(w, "# inclination (degrees): c0 c1 c2 c3\n", elements.inclination);
-    put_element(w, "# eccentricity: c0 c1 c2 c3\n", elements.eccentricity);
-    put_element(w, "# semi-major axis (au): c0 c1 c2 c3\n", elements.semi_major_axis);
+    char values[element_values_text_size];
+    put(w, values, element_values_text(elements_of(orbit), values));
     return w.used;
 }
 

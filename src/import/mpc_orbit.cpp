@@ -1,6 +1,8 @@
 #include "import/mpc_orbit.hpp"
 
 #include "base/julian_day.hpp"
+#include "orbit/angles.hpp"
+#include "orbit/gauss.hpp"
 
 #include <charconv>
 #include <cmath>
@@ -8,10 +10,6 @@
 
 namespace orbpos {
 namespace {
-
-// Gaussian gravitational constant, au^(3/2) per day.
-constexpr double gaussian_k = 0.01720209895;
-constexpr double degrees_per_radian = 57.295779513082320876798;
 
 // Minor planets: the columns that hold the elements end at 103 (a).
 constexpr std::size_t minor_planet_min_length = 103;
@@ -128,11 +126,6 @@ const char* read_columns(const char* text, std::size_t length, const Column (&co
     return nullptr;
 }
 
-double reduced_deg(double angle_deg) {
-    const double r = std::fmod(angle_deg, 360.0);
-    return r < 0 ? r + 360.0 : r;
-}
-
 const char* read_minor_planet(const char* text, std::size_t length, MpcOrbit* orbit) {
     if (length < minor_planet_min_length) {
         return "the line is too short for a minor-planet orbit (103 columns at least)";
@@ -239,7 +232,7 @@ const char* read_comet(const char* text, std::size_t length, MpcOrbit* orbit) {
     orbit->semi_major_axis_au = a;
     orbit->mean_motion_deg_per_day = gaussian_k * degrees_per_radian / (a * std::sqrt(a));
     orbit->mean_anomaly_deg =
-        reduced_deg(orbit->mean_motion_deg_per_day * (orbit->epoch_jd - orbit->perihelion_jd));
+        norm360(orbit->mean_motion_deg_per_day * (orbit->epoch_jd - orbit->perihelion_jd));
     copy_readable(field(text, length, 103, 158), orbit);
     return nullptr;
 }

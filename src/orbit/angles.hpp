@@ -9,6 +9,9 @@ namespace orbpos {
 // Degrees to radians (multiply) and radians to degrees (divide): pi/180 as a double.
 inline constexpr double DEG = 0.017453292519943295;
 
+// Radians to degrees (multiply): 180/pi as a double.
+inline constexpr double degrees_per_radian = 57.295779513082320876798;
+
 // A full turn in degrees, the modulus of angle reduction.
 inline constexpr double full_circle_deg = 360.0;
 

@@ -1,5 +1,7 @@
-// The element reader's text rules, fed from memory and from files.
+// The element reader's text rules, fed from memory and from files, and the
+// values text that the writing commands put into the files they make.
 #include "elements/element_file.hpp"
+#include "elements/element_values.hpp"
 
 #include "support/temp_dir.hpp"
 
@@ -167,6 +169,30 @@ TEST(ElementReader, ReadsFromAFileDescriptor) {
     EXPECT_FALSE(orbpos::read_element_set(short_fd, elements));
     close(short_fd);
     EXPECT_FALSE(orbpos::read_element_set(-1, elements)) << "a read error is too few values";
+}
+
+// What the commands write reads back bit for bit, in file order: values
+// whose shortest forms are long, exponents, a negative zero, the largest
+// double, and the smallest subnormal.
+TEST(ElementValues, ReadBackBitForBit) {
+    double values[25];
+    for (int i = 0; i < 25; ++i) {
+        values[i] = (i + 1) / 3.0 * (i % 2 == 0 ? 1 : -1);
+    }
+    values[3] = -0.0;
+    values[7] = 1.7976931348623157e308;
+    values[11] = 4.9406564584124654e-324;
+    values[13] = 2461223.5;
+    values[20] = -2.8229075294801760e6;
+    ElementSet elements = {};
+    std::memcpy(&elements, values, sizeof elements);
+    char text[orbpos::element_values_text_size];
+    const std::size_t length = orbpos::element_values_text(elements, text);
+    ASSERT_LT(length, sizeof text);
+    const ReadResult result = read_text(std::string(text, length));
+    ASSERT_TRUE(result.complete);
+    EXPECT_EQ(bits_of(elements), bits_of(result.elements));
+    EXPECT_EQ(0, std::string(text, length).find("# epoch (Julian Day)\n0.3333333333333333\n"));
 }
 
 } // namespace
