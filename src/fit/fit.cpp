@@ -1,12 +1,12 @@
 #include "fit/fit.hpp"
 
 #include "base/exit_status.hpp"
+#include "base/finite_number.hpp"
 #include "elements/element_values.hpp"
 #include "fit/element_fit.hpp"
 #include "fit/ephemeris_table.hpp"
 
 #include <cerrno>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -26,9 +26,7 @@ struct Options {
 };
 
 bool parse_number(const char* text, double* value) {
-    const char* end = text + std::strlen(text);
-    const auto parsed = std::from_chars(text, end, *value);
-    return parsed.ec == std::errc{} && parsed.ptr == end && std::isfinite(*value);
+    return parse_finite(text, text + std::strlen(text), value);
 }
 
 bool read_options(Options& options, int argc, char* argv[]) {

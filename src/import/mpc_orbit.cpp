@@ -1,5 +1,6 @@
 #include "import/mpc_orbit.hpp"
 
+#include "base/finite_number.hpp"
 #include "base/julian_day.hpp"
 #include "orbit/angles.hpp"
 #include "orbit/gauss.hpp"
@@ -44,8 +45,7 @@ bool number_of(Field f, double* value) {
     if (is_blank(f)) {
         return false;
     }
-    const auto parsed = std::from_chars(f.begin, f.end, *value);
-    return parsed.ec == std::errc{} && parsed.ptr == f.end && std::isfinite(*value);
+    return parse_finite(f.begin, f.end, value);
 }
 
 bool integer_of(Field f, int* value) {

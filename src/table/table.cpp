@@ -2,6 +2,7 @@
 
 #include "base/console_break.hpp"
 #include "base/exit_status.hpp"
+#include "base/finite_number.hpp"
 #include "base/fp_fault.hpp"
 #include "elements/element_file.hpp"
 #include "orbit/position.hpp"
@@ -78,10 +79,7 @@ void batch_step(void* context) {
 }
 
 bool parse_step(const char* text, double* step_days) {
-    const char* end = text + std::strlen(text);
-    const auto parsed = std::from_chars(text, end, *step_days);
-    return parsed.ec == std::errc{} && parsed.ptr == end && std::isfinite(*step_days) &&
-           *step_days > 0;
+    return parse_finite(text, text + std::strlen(text), step_days) && *step_days > 0;
 }
 
 // -E, then exactly FILE START END STEP.

@@ -1,6 +1,7 @@
 #include "table/table_date.hpp"
 
 #include "base/extended.hpp"
+#include "base/finite_number.hpp"
 #include "base/julian_day.hpp"
 
 #include <charconv>
@@ -90,14 +91,7 @@ bool parse_calendar_date(const char* text, double* julian_day) {
 }
 
 bool parse_julian_day(const char* text, double* julian_day) {
-    const char* end = text + std::strlen(text);
-    double value = 0;
-    const auto parsed = std::from_chars(text, end, value);
-    if (parsed.ec != std::errc{} || parsed.ptr != end || !std::isfinite(value)) {
-        return false;
-    }
-    *julian_day = value;
-    return true;
+    return parse_finite(text, text + std::strlen(text), julian_day);
 }
 
 } // namespace
