@@ -1,11 +1,13 @@
 // The shipped yearly element sets against the JPL DE431 ephemeris, at dates
 // between the rows they were fitted to (each row's date + 0.5 day), over
-// each year's own span: 1 December of the year before to 31 January of the
-// year after.  For tests and data only; never installed.
+// each year's own span (1 December of the year before to 31 January of the
+// year after) and within the calendar year alone, away from the span's ends
+// where a fit swings most.  For tests and data only; never installed.
 //
-//   orbpos_yearly_check ELEMENTS_DIR --measure      prints "year body arcsec km"
-//   orbpos_yearly_check ELEMENTS_DIR MEASURED_FILE  checks each within 10%
-//                                                   of the figure measured
+//   orbpos_yearly_check ELEMENTS_DIR --measure      prints "year body arcsec km
+//                                                   year_arcsec"
+//   orbpos_yearly_check ELEMENTS_DIR MEASURED_FILE  checks both angles within
+//                                                   10% of the figures measured
 #include "elements/element_file.hpp"
 #include "fit/reference_ephemeris.hpp"
 #include "orbit/position.hpp"
@@ -37,8 +39,9 @@ double julian_day(int year, int month, int day) {
 }
 
 struct Worst {
-    double arcsec;
+    double arcsec; // over the span
     double km;
+    double year_arcsec; // from 1 January to 31 December
 };
 
 bool measure(const std::string& dir, int year, const char* body, Worst* worst) {
@@ -58,6 +61,8 @@ bool measure(const std::string& dir, int year, const char* body, Worst* worst) {
         return false;
     }
     *worst = {};
+    const double year_start = julian_day(year, 1, 1);
+    const double year_end = julian_day(year + 1, 1, 1);
     for (double jd = julian_day(year - 1, 12, 1) + 0.5; jd < julian_day(year + 1, 1, 31); jd += 1) {
         double xyz[3];
         if (const char* error = reference_position(body, jd, xyz)) {
@@ -80,6 +85,9 @@ bool measure(const std::string& dir, int year, const char* body, Worst* worst) {
         const double dot = (ours[0] * xyz[0] + ours[1] * xyz[1] + ours[2] * xyz[2]) / r;
         const double arcsec = std::atan2(std::sqrt(cross_sq), dot) / radians_per_degree * 3600;
         worst->arcsec = std::max(worst->arcsec, arcsec);
+        if (jd > year_start && jd < year_end) {
+            worst->year_arcsec = std::max(worst->year_arcsec, arcsec);
+        }
         worst->km = std::max(worst->km, std::fabs(p.radius - r) * km_per_au);
     }
     return true;
@@ -106,10 +114,11 @@ int main(int argc, char* argv[]) {
                 return 1;
             }
             if (measuring) {
-                std::printf("%d %s %.4f %.1f\n", year, body, worst.arcsec, worst.km);
+                std::printf("%d %s %.4f %.1f %.4f\n", year, body, worst.arcsec, worst.km,
+                            worst.year_arcsec);
                 continue;
             }
-            // A line "year body arcsec km".
+            // A line "year body arcsec km year_arcsec".
             char line[128] = "";
             char* text = std::fgets(line, sizeof line, measured);
             const long m_year = text != nullptr ? std::strtol(line, &text, 10) : 0;
@@ -119,14 +128,19 @@ int main(int argc, char* argv[]) {
             const std::size_t body_length = std::strlen(body);
             const bool same_body = text != nullptr && std::strncmp(text, body, body_length) == 0 &&
                                    text[body_length] == ' ';
-            const double m_arcsec = same_body ? std::strtod(text + body_length, nullptr) : 0;
-            if (m_year != year || !same_body) {
+            char* field = same_body ? text + body_length : nullptr;
+            const double m_arcsec = field != nullptr ? std::strtod(field, &field) : 0;
+            const double m_km = field != nullptr ? std::strtod(field, &field) : 0;
+            const double m_year_arcsec = field != nullptr ? std::strtod(field, &field) : 0;
+            if (m_year != year || !same_body || !(m_km > 0) || !(m_year_arcsec > 0)) {
                 std::printf("FAIL: the measured figures do not list %d %s next\n", year, body);
                 return 1;
             }
-            const bool within = std::fabs(worst.arcsec - m_arcsec) <= 0.1 * m_arcsec;
-            std::printf("%d %-8s %8.4f\" (measured %8.4f\")%s\n", year, body, worst.arcsec,
-                        m_arcsec, within ? "" : "  FAIL");
+            const bool within = std::fabs(worst.arcsec - m_arcsec) <= 0.1 * m_arcsec &&
+                                std::fabs(worst.year_arcsec - m_year_arcsec) <= 0.1 * m_year_arcsec;
+            std::printf("%d %-8s %8.4f\" (measured %8.4f\"), in the year %8.4f\" (%8.4f\")%s\n",
+                        year, body, worst.arcsec, m_arcsec, worst.year_arcsec, m_year_arcsec,
+                        within ? "" : "  FAIL");
             ok = ok && within;
         }
     }
