@@ -1,5 +1,7 @@
 #include "fit/ephemeris_table.hpp"
 
+#include "base/text_line.hpp"
+
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -79,12 +81,20 @@ std::string read_ephemeris_table(std::FILE* input, std::vector<TableRow>* rows) 
     // after any amount of header text.
     std::vector<std::string> lines;
     char line[longest_line];
-    while (std::fgets(line, sizeof line, input) != nullptr) {
-        std::size_t length = std::strlen(line);
-        if (length > 0 && line[length - 1] != '\n' && !std::feof(input)) {
-            return at_line(static_cast<long>(lines.size()) + 1, "the line is too long");
+    std::size_t length = 0;
+    for (;;) {
+        const TextLine got = read_text_line(input, line, sizeof line, &length);
+        if (got == TextLine::end) {
+            break;
         }
-        while (length > 0 && (line[length - 1] == '\n' || line[length - 1] == '\r')) {
+        const long number = static_cast<long>(lines.size()) + 1;
+        if (got == TextLine::too_long) {
+            return at_line(number, "the line is too long");
+        }
+        if (got == TextLine::nul_byte) {
+            return at_line(number, "a NUL byte: not a text line");
+        }
+        while (length > 0 && line[length - 1] == '\r') {
             line[--length] = '\0';
         }
         lines.emplace_back(line, length);

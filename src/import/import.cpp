@@ -1,6 +1,7 @@
 #include "import/import.hpp"
 
 #include "base/exit_status.hpp"
+#include "base/text_line.hpp"
 #include "import/element_file_writer.hpp"
 #include "import/element_text.hpp"
 #include "import/mpc_orbit.hpp"
@@ -176,20 +177,23 @@ void take_line(Import& run, Source& source, const char* text, std::size_t length
 }
 
 // Reads the lines of one input, each into a bounded buffer; a line too long
-// for it is an error and is skipped to its end.
+// for it, or one holding a NUL byte, is an error and is skipped to its end.
 void read_source(Import& run, std::FILE* input, Source& source) {
     char line[line_buffer_size];
-    while (!run.stopped && std::fgets(line, sizeof line, input) != nullptr) {
+    std::size_t length = 0;
+    TextLine got = TextLine::end;
+    while (!run.stopped &&
+           (got = read_text_line(input, line, sizeof line, &length)) != TextLine::end) {
         ++source.line_number;
-        std::size_t length = std::strlen(line);
-        if (length > 0 && line[length - 1] != '\n' && !std::feof(input)) {
-            int c = 0;
-            while ((c = std::fgetc(input)) != EOF && c != '\n') {
-            }
+        if (got == TextLine::too_long) {
             line_error(run, source, source.line_number, "the line is too long for an orbit line");
             continue;
         }
-        while (length > 0 && (line[length - 1] == '\n' || line[length - 1] == '\r')) {
+        if (got == TextLine::nul_byte) {
+            line_error(run, source, source.line_number, "a NUL byte: not a text line");
+            continue;
+        }
+        while (length > 0 && line[length - 1] == '\r') {
             line[--length] = '\0';
         }
         take_line(run, source, line, length);

@@ -54,6 +54,10 @@ TEST(EphemerisTable, PlainAndHorizonsForms) {
         {horizons_header + "$$SOE\n2451545.0, A.D. 2000-Jan-01, 1.39, x, 0,\n$$EOE\n", 0,
          "line 5: not a Horizons vector record"},
         {std::string(5000, '1') + "\n", 0, "line 1: the line is too long"},
+        {std::string("2451545 1 0 0\n2451546 1 0 0\0 2451547 1 0 0\n", 43), 0,
+         "line 2: a NUL byte: not a text line"},
+        {std::string("\0\n2451545 1 0 0\n2451546 1 0 0\n", 30), 0,
+         "line 1: a NUL byte: not a text line"},
     };
     for (const Case& c : cases) {
         std::vector<TableRow> rows;

@@ -103,7 +103,7 @@ TEST_F(Import, BadLinesAreErrorsAndTheGoodOnesAreStillWritten) {
     bad_field.replace(26, 9, "162.6x631");
     dir_.write("lines.txt", "some text\n" + ceres + "\n" + panstarrs + "\n" + bad_field + "\n" +
                                 ceres.substr(0, 60) + "\n" + std::string(2000, 'x') + "\n" +
-                                hale_bopp + "\n");
+                                std::string(1, '\0') + ceres + "\n" + hale_bopp + "\n");
     const ProcessResult r = import({"lines.txt"});
     EXPECT_EQ(1, r.status);
     EXPECT_EQ("CERES.KPL\t(1) Ceres\nC1995O1.KPL\tC/1995 O1 (Hale-Bopp)\n", r.out);
@@ -113,7 +113,8 @@ TEST_F(Import, BadLinesAreErrorsAndTheGoodOnesAreStillWritten) {
               "orbpos-import: lines.txt:4: the mean anomaly (columns 27-35) is not a number\n"
               "orbpos-import: lines.txt:5: the line is too short for a minor-planet orbit (103 "
               "columns at least)\n"
-              "orbpos-import: lines.txt:6: the line is too long for an orbit line\n",
+              "orbpos-import: lines.txt:6: the line is too long for an orbit line\n"
+              "orbpos-import: lines.txt:7: a NUL byte: not a text line\n",
               r.err);
     EXPECT_EQ((std::set<std::string>{"lines.txt", "CERES.KPL", "C1995O1.KPL"}),
               files_in(dir_.path()))
