@@ -22,13 +22,6 @@ constexpr double km_per_au = 149597870.7;
 // far stronger than any row's, so it does not move.
 constexpr double held_weight = 1e3;
 
-// Over a short arc the polynomials leave a long, nearly flat valley in
-// which the solver keeps gaining a little at every step: the fit ends once
-// a window of steps has cut the residual norm by less than this fraction,
-// as well as where Eigen's own tests end it.
-constexpr int stall_window_steps = 100;
-constexpr double stall_fraction = 1e-2;
-
 ElementPolynomial& polynomial(ElementSet& set, int element) {
     ElementPolynomial* const all[element_count] = {&set.mean_longitude, &set.perihelion_longitude,
                                                    &set.node_longitude, &set.inclination,
@@ -222,9 +215,10 @@ bool closed_orbit_throughout(const ElementSet& set, const std::vector<TableRow>&
 }
 
 // Eigen's solver, stopped also where it stalls; returns its status, or
-// RelativeReductionTooSmall for a stall.
+// RelativeReductionTooSmall for a stall, which sets *stalled.
 Eigen::LevenbergMarquardtSpace::Status
-minimize_until_stalled(Eigen::LevenbergMarquardt<FitFunctor, double>& solver, Eigen::VectorXd& p) {
+minimize_until_stalled(Eigen::LevenbergMarquardt<FitFunctor, double>& solver, Eigen::VectorXd& p,
+                       bool* stalled) {
     using Eigen::LevenbergMarquardtSpace::Status;
     if (solver.minimizeInit(p) == Status::ImproperInputParameters) {
         return Status::ImproperInputParameters;
@@ -237,6 +231,7 @@ minimize_until_stalled(Eigen::LevenbergMarquardt<FitFunctor, double>& solver, Ei
         }
         if (step % stall_window_steps == 0) {
             if (solver.fnorm > (1 - stall_fraction) * window_start_norm) {
+                *stalled = true;
                 return Status::RelativeReductionTooSmall;
             }
             window_start_norm = solver.fnorm;
@@ -297,7 +292,8 @@ ElementFit fit_elements(const std::vector<TableRow>& rows, int degree, double ep
     solver.parameters.xtol = 1e-14;
     solver.parameters.ftol = 1e-14;
     Eigen::VectorXd p = model.start;
-    const Eigen::LevenbergMarquardtSpace::Status status = minimize_until_stalled(solver, p);
+    const Eigen::LevenbergMarquardtSpace::Status status =
+        minimize_until_stalled(solver, p, &fit.stalled);
     fit.iterations = static_cast<int>(solver.iter);
     using Eigen::LevenbergMarquardtSpace::Status;
     if (status == Status::TooManyFunctionEvaluation || status == Status::ImproperInputParameters ||

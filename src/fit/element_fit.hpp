@@ -23,6 +23,7 @@ struct ElementFit {
     int iterations;
     bool node_held;       // the inclination is almost 0: the node's rates are held
     bool perihelion_held; // the eccentricity is almost 0
+    bool stalled;         // ended where a window of steps gained too little (below)
 };
 
 // Below these the table cannot tell how the node moves, or where the
@@ -30,6 +31,14 @@ struct ElementFit {
 // fitted), and the perihelion at its osculating value, its rates at 0.
 inline constexpr double node_held_below_inclination_deg = 0.01;
 inline constexpr double perihelion_held_below_eccentricity = 0.001;
+
+// Over a short arc the highest terms leave a long, nearly flat valley of
+// near-equal solutions, in which the solver keeps gaining a little at every
+// step for thousands of steps: the fit ends once this many steps have cut
+// the residual norm by less than this fraction, as well as where Eigen's
+// own tests end it.
+inline constexpr int stall_window_steps = 100;
+inline constexpr double stall_fraction = 1e-2;
 
 // Fits the coefficients c0..c_degree of all six elements (higher ones 0),
 // in Julian centuries from epoch_jd, so that orbpos's position computation

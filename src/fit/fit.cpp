@@ -99,6 +99,15 @@ std::string element_file(const Options& options, const std::vector<TableRow>& ro
         text += "# The eccentricity is below 0.001, where the table cannot tell the perihelion:\n"
                 "# it is held at its osculating value at the middle row, its rates at 0.\n";
     }
+    if (fit.stalled) {
+        (void)std::snprintf(line, sizeof line,
+                            "# The fit ended where %d steps gained less than %g%% of the residual: "
+                            "over a\n# short span the highest terms lie along a flat valley of "
+                            "near-equal\n# solutions, which the solver would follow for "
+                            "thousands of steps.\n",
+                            stall_window_steps, stall_fraction * 100);
+        text += line;
+    }
     char values[element_values_text_size];
     text.append(values, element_values_text(fit.elements, values));
     return text;

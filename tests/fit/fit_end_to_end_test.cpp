@@ -60,6 +60,7 @@ TEST_F(Fit, WritesAnElementFileThatOrbposReads) {
     EXPECT_NE(std::string::npos, r.out.find("Degree 1"));
     EXPECT_NE(std::string::npos, r.out.find("the node is held")) << "i = 0";
     EXPECT_NE(std::string::npos, r.out.find("the perihelion")) << "e = 0";
+    EXPECT_EQ(std::string::npos, r.out.find("flat valley")) << "a well-determined fit: no stall";
     EXPECT_NE(std::string::npos, r.out.find("\n2451644.5\n")) << "the middle date, at 0h";
     dir_.write("CIRCLE.KPL", r.out);
     ProcessSetup setup;

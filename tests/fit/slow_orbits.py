@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """orbpos-fit on DE431 tables of slow orbits over a year, where the solver
-walks a long, flat valley: each fit must end, as a file, and that file must
-stay within the figures measured for plain quadratic or cubic position fits
+walks a long, flat valley: each fit must end, as a file that says it ended
+where the solver stalled, and that file must stay within the figures measured for plain quadratic or cubic position fits
 over such a year (Jupiter 0.09", Neptune and Pluto 0.04"), or within the 1"
 asked of the yearly sets for a linear one, at the half-days between the rows.
 
@@ -44,6 +44,10 @@ with tempfile.TemporaryDirectory() as work:
         made = subprocess.run([fit, "-k", str(degree), rows], capture_output=True, text=True)
         if made.returncode != 0:
             print(f"FAIL: {body}, degree {degree}: {made.stderr.strip()}")
+            failed += 1
+            continue
+        if "flat valley" not in made.stdout:
+            print(f"FAIL: {body}, degree {degree}: the file does not say the fit stalled")
             failed += 1
             continue
         with open(os.path.join(work, "BODY.KPL"), "w") as out:
