@@ -35,6 +35,19 @@ void put(TextWriter& w, const char* text) {
     put(w, text, std::strlen(text));
 }
 
+// A catalogue's bytes copied into a comment: a control byte shows as '?',
+// for byte 1A would end the element file's text for orbpos right there.
+void put_visible(TextWriter& w, const char* bytes, std::size_t length) {
+    const std::size_t start = w.used;
+    put(w, bytes, length);
+    for (std::size_t i = start; i < w.used; ++i) {
+        const auto byte = static_cast<unsigned char>(w.text[i]);
+        if (byte < 0x20 || byte == 0x7F) {
+            w.text[i] = '?';
+        }
+    }
+}
+
 bool is_kept(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
@@ -89,13 +102,14 @@ std::size_t element_file_text(const MpcOrbit& orbit, const char* source_line,
     TextWriter w = {text, 0};
     put(w,
         "# Osculating elements from a Minor Planet Center orbit line, made by orbpos-import:\n# ");
-    put(w, source_line, source_length);
+    put_visible(w, source_line, source_length);
+    put(w, "\n# Body: ");
+    put_visible(w, orbit.readable, std::strlen(orbit.readable));
     char line[256];
     const bool midnight = orbit.epoch_day == std::floor(orbit.epoch_day);
-    (void)std::snprintf(line, sizeof line, "\n# Body: %s\n# Epoch: %04d-%02d-%s%g%s TT (JD %.6f)\n",
-                        orbit.readable, orbit.epoch_year, orbit.epoch_month,
-                        orbit.epoch_day < 10 ? "0" : "", orbit.epoch_day, midnight ? " 0h" : "",
-                        orbit.epoch_jd);
+    (void)std::snprintf(line, sizeof line, "\n# Epoch: %04d-%02d-%s%g%s TT (JD %.6f)\n",
+                        orbit.epoch_year, orbit.epoch_month, orbit.epoch_day < 10 ? "0" : "",
+                        orbit.epoch_day, midnight ? " 0h" : "", orbit.epoch_jd);
     put(w, line);
     put(w, "# Frame: mean ecliptic and equinox of J2000, as the Minor Planet Center publishes.\n");
     put(w, good_for_comment);

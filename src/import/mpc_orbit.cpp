@@ -4,6 +4,7 @@
 #include "base/julian_day.hpp"
 #include "orbit/angles.hpp"
 #include "orbit/gauss.hpp"
+#include "orbit/position.hpp"
 
 #include <charconv>
 #include <cmath>
@@ -275,11 +276,30 @@ MpcLineKind mpc_line_kind(const char* text, std::size_t length) {
     return MpcLineKind::other;
 }
 
+namespace {
+
+// The element file's values from the orbit's: the mean longitude, the
+// perihelion's longitude and the century's motion must stay finite numbers
+// (a comet's tiny perihelion distance gives an infinite mean motion, and
+// angles near the largest double add up to infinity).
+bool gives_finite_elements(const MpcOrbit& orbit) {
+    const double perihelion_longitude = orbit.perihelion_argument_deg + orbit.node_deg;
+    return std::isfinite(orbit.mean_anomaly_deg + perihelion_longitude) &&
+           std::isfinite(julian_century_days * orbit.mean_motion_deg_per_day);
+}
+
+} // namespace
+
 const char* read_mpc_orbit(const char* text, std::size_t length, MpcLineKind kind,
                            MpcOrbit* orbit) {
     *orbit = MpcOrbit{};
-    return kind == MpcLineKind::comet ? read_comet(text, length, orbit)
-                                      : read_minor_planet(text, length, orbit);
+    const char* reason = kind == MpcLineKind::comet ? read_comet(text, length, orbit)
+                                                    : read_minor_planet(text, length, orbit);
+    if (reason == nullptr && !gives_finite_elements(*orbit)) {
+        reason = "the orbit's values overflow: the mean longitude or its motion is not a finite "
+                 "number";
+    }
+    return reason;
 }
 
 } // namespace orbpos

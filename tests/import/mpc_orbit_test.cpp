@@ -1,11 +1,14 @@
 // Minor Planet Center orbit lines: reading them, converting them, naming
 // their files.  Expected values by hand from the published lines.
+#include "elements/element_file.hpp"
 #include "import/element_text.hpp"
 #include "import/mpc_orbit.hpp"
 #include "support/mpc_lines.hpp"
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -93,6 +96,10 @@ TEST(MpcOrbit, LinesThatAreNoValidOrbit) {
         {with(hale_bopp, 42, "1.994928"), "parabolic or hyperbolic"},
         {panstarrs, "parabolic or hyperbolic (e >= 1): orbpos computes ellipses only"},
         {hale_bopp.substr(0, 70), "too short"},
+        // a = q / (1 - e) = 2e-298 au: a^1.5 underflows, the mean motion is infinite
+        {with(hale_bopp, 31, "1e-300   "), "values overflow"},
+        {with(ceres, 81, "9.9e307    "), "values overflow"}, // 36525 n > the largest double
+        {with(with(ceres, 38, "1.7e308  "), 49, "1.7e308  "), "values overflow"},
     };
     for (const Case& c : cases) {
         MpcOrbit orbit;
@@ -118,6 +125,34 @@ TEST(MpcOrbit, KindsOfLine) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.kind, orbpos::mpc_line_kind(c.line.data(), c.line.size())) << c.line;
+    }
+}
+
+std::array<std::uint64_t, 25> bits_of(const orbpos::ElementSet& elements) {
+    std::array<std::uint64_t, 25> bits{};
+    static_assert(sizeof bits == sizeof elements);
+    std::memcpy(bits.data(), &elements, sizeof bits);
+    return bits;
+}
+
+// What of the line goes into the file's comments cannot end the file early
+// for orbpos (byte 1A) or start a line of its own: the file still reads as
+// the orbit's 25 values.
+TEST(MpcOrbit, ControlBytesInTheLineStayInTheComments) {
+    for (const char* bytes : {"\x1A", "\r", "\x1B[2J"}) {
+        SCOPED_TRACE(testing::PrintToString(std::string(bytes)));
+        const std::string line = with(ceres, 171, bytes); // in the name, columns 167-194
+        MpcOrbit orbit;
+        ASSERT_EQ(nullptr, read(line, &orbit));
+        static char text[orbpos::element_text_size];
+        const std::size_t length = orbpos::element_file_text(orbit, line.data(), line.size(), text);
+        const std::string written(text, length);
+        EXPECT_EQ(std::string::npos, written.find_first_of("\x1A\r\x1B")) << written;
+        orbpos::ElementParser parser;
+        orbpos::element_parser_begin(parser);
+        (void)orbpos::element_parser_feed(parser, text, length);
+        ASSERT_TRUE(orbpos::element_parser_finish(parser));
+        EXPECT_EQ(bits_of(orbpos::elements_of(orbit)), bits_of(parser.elements));
     }
 }
 
