@@ -36,7 +36,7 @@ std::vector<Got> read_all(const std::string& input, std::size_t size) {
             break;
         }
     }
-    std::fclose(file);
+    (void)std::fclose(file);
     return got;
 }
 
