@@ -48,8 +48,10 @@ bool read_options(Options& options, int argc, char* argv[]) {
             options.epoch_given = true;
             break;
         case 'c':
-            if (std::strchr(optarg, '\n') != nullptr) {
-                return false; // one comment line
+            // One comment line: a line feed would start a value line, and
+            // byte 1A would end the file's text for orbpos.
+            if (std::strpbrk(optarg, "\n\x1A") != nullptr) {
+                return false;
             }
             options.comment = optarg;
             break;

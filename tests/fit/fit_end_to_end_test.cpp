@@ -115,7 +115,9 @@ TEST_F(Fit, UsageAndOutput) {
                                                  {"-k", "x", "circle.txt"},
                                                  {"-e", "soon", "circle.txt"},
                                                  {"circle.txt", "circle.txt"},
-                                                 {"-q", "circle.txt"}}) {
+                                                 {"-q", "circle.txt"},
+                                                 {"-c", "two\n2451545", "circle.txt"},
+                                                 {"-c", "end\x1A", "circle.txt"}}) {
         const ProcessResult r = fit(args);
         EXPECT_EQ(1, r.status);
         EXPECT_EQ(usage, r.err);
