@@ -1,5 +1,18 @@
 #include "import/import.hpp"
 
+#include "base/exit_status.hpp"
+
+#include <cstdio>
+#include <new>
+
+// The names written in a run are held in memory for the clash check, so a
+// large enough input can exhaust it: that ends the run with a message, not
+// an abort.
 int main(int argc, char* argv[]) {
-    return orbpos::run_import(argc, argv);
+    try {
+        return orbpos::run_import(argc, argv);
+    } catch (const std::bad_alloc&) {
+        (void)std::fputs("orbpos-import: out of memory\n", stderr);
+        return orbpos::status_failure;
+    }
 }

@@ -130,4 +130,25 @@ TEST_F(Fit, UsageAndOutput) {
     EXPECT_EQ("orbpos-fit: write error: No space left on device\n", full.err);
 }
 
+// A table too large for the memory the run may have: a message and status
+// 1, not an abort.  200,000 rows need some 120 MB for the solver's Jacobian.
+TEST_F(Fit, OutOfMemory) {
+    if (orbpos_test::under_wrapper()) {
+        GTEST_SKIP() << "a wrapper needs the address space for itself";
+    }
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the sanitizer reserves terabytes of address space";
+#endif
+    dir_.write("big.txt", circle_table(200000, 0.5));
+    ProcessSetup setup;
+    setup.cwd = dir_.path();
+    setup.args = {"-k", "1", "big.txt"};
+    setup.timeout_ms = 60000;
+    setup.address_space_limit_bytes = 100L << 20;
+    const ProcessResult r = run_process(fitter, setup);
+    EXPECT_EQ(1, r.status) << r.err;
+    EXPECT_EQ("orbpos-fit: out of memory\n", r.err);
+    EXPECT_EQ("", r.out);
+}
+
 } // namespace

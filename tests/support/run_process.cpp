@@ -72,6 +72,13 @@ void set_up_child(const ProcessSetup& setup, int out_fd, int err_fd, int broken_
     for (const std::string& entry : setup.extra_env) {
         putenv(const_cast<char*>(entry.c_str()));
     }
+    if (setup.address_space_limit_bytes > 0) {
+        const rlimit limit = {static_cast<rlim_t>(setup.address_space_limit_bytes),
+                              static_cast<rlim_t>(setup.address_space_limit_bytes)};
+        if (setrlimit(RLIMIT_AS, &limit) != 0) {
+            _exit(127);
+        }
+    }
 }
 
 [[noreturn]] void exec_program(const std::string& program, const ProcessSetup& setup) {

@@ -23,6 +23,8 @@ struct ProcessSetup {
     int interrupt_after_ms = -1;
     int timeout_ms = 10000;
     bool ignore_sigpipe = false;
+    // The program's address space, bytes; 0: no limit.
+    long address_space_limit_bytes = 0;
 };
 
 struct ProcessResult {
