@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 """orbpos-fit on DE431 tables of slow orbits over a year, where the solver
 walks a long, flat valley: each fit must end, as a file that says it ended
-where the solver stalled, and that file must stay within the figures measured for plain quadratic or cubic position fits
-over such a year (Jupiter 0.09", Neptune and Pluto 0.04"), or within the 1"
-asked of the yearly sets for a linear one, at the half-days between the rows.
+where the solver stalled, and that file must stay within the figures
+measured for plain quadratic or cubic position fits over such a year
+(Jupiter 0.09", Neptune and Pluto 0.04"), or within the 1" asked of the
+yearly sets for a linear one, at the half-days between the rows.
 
   slow_orbits.py ORBPOS_FIT ORBPOS_TABLE ORBPOS_REFERENCE_TABLE
 """
