@@ -131,7 +131,8 @@ TEST_F(Fit, UsageAndOutput) {
 }
 
 // A table too large for the memory the run may have: a message and status
-// 1, not an abort.  200,000 rows need some 120 MB for the solver's Jacobian.
+// 1, not an abort.  200,000 rows at degree 1 make a 58 MB Jacobian, which
+// the solver copies again to factorise it: more than the 100 MB allowed.
 TEST_F(Fit, OutOfMemory) {
     if (orbpos_test::under_wrapper()) {
         GTEST_SKIP() << "a wrapper needs the address space for itself";
