@@ -1,29 +1,18 @@
 #include "elements/element_values.hpp"
 
+#include "base/bounded_text.hpp"
+
 #include <charconv>
-#include <cstring>
 #include <initializer_list>
 
 namespace orbpos {
 namespace {
 
-struct Writer {
-    char* text;
-    std::size_t used;
-};
-
-void put(Writer& w, const char* bytes, std::size_t length) {
-    const std::size_t room = element_values_text_size - w.used;
-    const std::size_t kept = length < room ? length : room;
-    std::memcpy(w.text + w.used, bytes, kept);
-    w.used += kept;
-}
-
-void put_value(Writer& w, double value) {
+void put_value(BoundedText& w, double value) {
     char number[32];
     const auto converted = std::to_chars(number, number + sizeof number, value);
-    put(w, number, static_cast<std::size_t>(converted.ptr - number));
-    put(w, "\n", 1);
+    append_text(w, number, static_cast<std::size_t>(converted.ptr - number));
+    append_text(w, "\n", 1);
 }
 
 } // namespace
@@ -42,12 +31,12 @@ std::size_t element_values_text(const ElementSet& elements,
         {"# eccentricity: c0 c1 c2 c3\n", &elements.eccentricity},
         {"# semi-major axis (au): c0 c1 c2 c3\n", &elements.semi_major_axis},
     };
-    Writer w = {text, 0};
+    BoundedText w = {text, element_values_text_size, 0};
     constexpr char epoch_title[] = "# epoch (Julian Day)\n";
-    put(w, epoch_title, sizeof epoch_title - 1);
+    append_text(w, epoch_title, sizeof epoch_title - 1);
     put_value(w, elements.epoch);
     for (const auto& group : groups) {
-        put(w, group.title, std::strlen(group.title));
+        append_text(w, group.title);
         for (const double c : {group.p->c0, group.p->c1, group.p->c2, group.p->c3}) {
             put_value(w, c);
         }

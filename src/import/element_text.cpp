@@ -1,5 +1,6 @@
 #include "import/element_text.hpp"
 
+#include "base/bounded_text.hpp"
 #include "elements/element_values.hpp"
 #include "orbit/angles.hpp"
 #include "orbit/position.hpp"
@@ -19,27 +20,11 @@ constexpr const char* good_for_comment =
     "# Ceres against the JPL DE431 integration); the planets' pull makes osculating\n"
     "# elements go stale, so take a line whose epoch is near your dates.\n";
 
-struct TextWriter {
-    char* text;
-    std::size_t used;
-};
-
-void put(TextWriter& w, const char* bytes, std::size_t length) {
-    const std::size_t room = element_text_size - w.used;
-    const std::size_t kept = length < room ? length : room;
-    std::memcpy(w.text + w.used, bytes, kept);
-    w.used += kept;
-}
-
-void put(TextWriter& w, const char* text) {
-    put(w, text, std::strlen(text));
-}
-
 // A catalogue's bytes copied into a comment: a control byte shows as '?',
 // for byte 1A would end the element file's text for orbpos right there.
-void put_visible(TextWriter& w, const char* bytes, std::size_t length) {
+void put_visible(BoundedText& w, const char* bytes, std::size_t length) {
     const std::size_t start = w.used;
-    put(w, bytes, length);
+    append_text(w, bytes, length);
     for (std::size_t i = start; i < w.used; ++i) {
         const auto byte = static_cast<unsigned char>(w.text[i]);
         if (byte < 0x20 || byte == 0x7F) {
@@ -99,23 +84,26 @@ ElementSet elements_of(const MpcOrbit& orbit) {
 std::size_t element_file_text(const MpcOrbit& orbit, const char* source_line,
                               std::size_t source_length,
                               char* text) { // NOLINT(readability-non-const-parameter)
-    TextWriter w = {text, 0};
-    put(w,
+    BoundedText w = {text, element_text_size, 0};
+    append_text(
+        w,
         "# Osculating elements from a Minor Planet Center orbit line, made by orbpos-import:\n# ");
     put_visible(w, source_line, source_length);
-    put(w, "\n# Body: ");
+    append_text(w, "\n# Body: ");
     put_visible(w, orbit.readable, std::strlen(orbit.readable));
     char line[256];
     const bool midnight = orbit.epoch_day == std::floor(orbit.epoch_day);
     (void)std::snprintf(line, sizeof line, "\n# Epoch: %04d-%02d-%s%g%s TT (JD %.6f)\n",
                         orbit.epoch_year, orbit.epoch_month, orbit.epoch_day < 10 ? "0" : "",
                         orbit.epoch_day, midnight ? " 0h" : "", orbit.epoch_jd);
-    put(w, line);
-    put(w, "# Frame: mean ecliptic and equinox of J2000, as the Minor Planet Center publishes.\n");
-    put(w, good_for_comment);
-    put(w, "# Constant elements; only the mean longitude moves, at 36525 n degrees a century.\n");
+    append_text(w, line);
+    append_text(
+        w, "# Frame: mean ecliptic and equinox of J2000, as the Minor Planet Center publishes.\n");
+    append_text(w, good_for_comment);
+    append_text(
+        w, "# Constant elements; only the mean longitude moves, at 36525 n degrees a century.\n");
     char values[element_values_text_size];
-    put(w, values, element_values_text(elements_of(orbit), values));
+    append_text(w, values, element_values_text(elements_of(orbit), values));
     return w.used;
 }
 
