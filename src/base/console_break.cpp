@@ -2,7 +2,11 @@
 
 #include "base/exit_status.hpp"
 
+#include <cerrno>
+#include <climits>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <unistd.h>
 
 namespace orbpos {
@@ -11,25 +15,63 @@ namespace {
 // Static because the handler reads and writes them.
 volatile std::sig_atomic_t output_begun = 0;
 volatile std::sig_atomic_t break_arrived = 0;
+volatile std::sig_atomic_t temporary_registered = 0;
+char temporary_path[PATH_MAX];
 
-// Only async-signal-safe calls: _exit and the flag's store.
+// Only async-signal-safe calls: unlink, _exit and the flag's store.
 void on_break(int /*signal*/) {
+    if (temporary_registered != 0) {
+        (void)unlink(temporary_path);
+        _exit(status_break);
+    }
     if (output_begun == 0) {
         _exit(status_break);
     }
     break_arrived = 1;
 }
 
-} // namespace
-
-void install_break_handler() {
+void install_for(int signal_number) {
     struct sigaction action = {};
     action.sa_handler = on_break;
     action.sa_flags = 0; // no SA_RESTART
     sigemptyset(&action.sa_mask);
-    // SIGINT with a valid handler cannot be refused; were it refused, the
-    // default action would still end the run on a break.
-    (void)sigaction(SIGINT, &action, nullptr);
+    (void)sigaddset(&action.sa_mask, SIGINT);
+    (void)sigaddset(&action.sa_mask, SIGTERM);
+    (void)sigaddset(&action.sa_mask, SIGHUP);
+    // With a valid handler sigaction cannot fail; were it to, the default
+    // action would still end the run.
+    (void)sigaction(signal_number, &action, nullptr);
+}
+
+// The handler's signals are blocked while the registration changes, so it
+// never sees a path half copied.
+struct BlockedBreaks {
+    sigset_t previous;
+    BlockedBreaks() : previous() {
+        sigset_t stops;
+        sigemptyset(&stops);
+        (void)sigaddset(&stops, SIGINT);
+        (void)sigaddset(&stops, SIGTERM);
+        (void)sigaddset(&stops, SIGHUP);
+        (void)sigprocmask(SIG_BLOCK, &stops, &previous);
+    }
+    ~BlockedBreaks() { (void)sigprocmask(SIG_SETMASK, &previous, nullptr); }
+    BlockedBreaks(const BlockedBreaks&) = delete;
+    BlockedBreaks& operator=(const BlockedBreaks&) = delete;
+    BlockedBreaks(BlockedBreaks&&) = delete;
+    BlockedBreaks& operator=(BlockedBreaks&&) = delete;
+};
+
+} // namespace
+
+void install_break_handler() {
+    install_for(SIGINT);
+}
+
+void install_break_handler_for_files() {
+    install_for(SIGINT);
+    install_for(SIGTERM);
+    install_for(SIGHUP);
 }
 
 void begin_output() {
@@ -38,6 +80,35 @@ void begin_output() {
 
 bool break_requested() {
     return break_arrived != 0;
+}
+
+bool set_break_temporary(const char* path) {
+    const std::size_t length = std::strlen(path);
+    if (length >= sizeof temporary_path) {
+        return false;
+    }
+    const BlockedBreaks blocked;
+    std::memcpy(temporary_path, path, length + 1);
+    temporary_registered = 1;
+    return true;
+}
+
+int make_break_temporary(char* path_template) {
+    if (std::strlen(path_template) >= sizeof temporary_path) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    const BlockedBreaks blocked;
+    const int fd = mkstemp(path_template);
+    if (fd >= 0) {
+        std::memcpy(temporary_path, path_template, std::strlen(path_template) + 1);
+        temporary_registered = 1;
+    }
+    return fd;
+}
+
+void clear_break_temporary() {
+    temporary_registered = 0;
 }
 
 } // namespace orbpos

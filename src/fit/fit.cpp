@@ -1,7 +1,9 @@
 #include "fit/fit.hpp"
 
+#include "base/command_options.hpp"
 #include "base/exit_status.hpp"
 #include "base/finite_number.hpp"
+#include "base/message.hpp"
 #include "elements/element_values.hpp"
 #include "fit/element_fit.hpp"
 #include "fit/ephemeris_table.hpp"
@@ -29,11 +31,12 @@ bool parse_number(const char* text, double* value) {
     return parse_finite(text, text + std::strlen(text), value);
 }
 
+constexpr const char* usage = "usage: orbpos-fit [-k degree] [-e epoch] [-c comment] table";
+
 bool read_options(Options& options, int argc, char* argv[]) {
-    opterr = 0;
     int option = 0;
     double value = 0;
-    while ((option = getopt(argc, argv, "k:e:c:")) != -1) {
+    while ((option = next_option(argc, argv, "k:e:c:", usage)) != -1) {
         switch (option) {
         case 'k':
             if (!parse_number(optarg, &value) || (value != 1 && value != 2 && value != 3)) {
@@ -116,7 +119,7 @@ std::string element_file(const Options& options, const std::vector<TableRow>& ro
 }
 
 int fail(const std::string& reason) {
-    (void)std::fprintf(stderr, "orbpos-fit: %s\n", reason.c_str());
+    message("%s", reason.c_str());
     return status_failure;
 }
 
@@ -125,8 +128,7 @@ int fail(const std::string& reason) {
 int run_fit(int argc, char* argv[]) {
     Options options;
     if (!read_options(options, argc, argv)) {
-        (void)std::fputs("usage: orbpos-fit [-k degree] [-e epoch] [-c comment] table\n", stderr);
-        return status_failure;
+        return usage_error(usage);
     }
     const bool standard_input = std::strcmp(options.table, "-") == 0;
     std::FILE* input = standard_input ? stdin : std::fopen(options.table, "r");

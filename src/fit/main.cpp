@@ -1,17 +1,18 @@
 #include "fit/fit.hpp"
 
 #include "base/exit_status.hpp"
+#include "base/message.hpp"
 
-#include <cstdio>
 #include <new>
 
 // The table and the solver's matrices are held in memory, so a large enough
 // table can exhaust it: that ends the run with a message, not an abort.
 int main(int argc, char* argv[]) {
+    orbpos::set_program_name("orbpos-fit");
     try {
         return orbpos::run_fit(argc, argv);
     } catch (const std::bad_alloc&) {
-        (void)std::fputs("orbpos-fit: out of memory\n", stderr);
+        orbpos::message("out of memory");
         return orbpos::status_failure;
     }
 }

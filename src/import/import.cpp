@@ -1,6 +1,8 @@
 #include "import/import.hpp"
 
+#include "base/command_options.hpp"
 #include "base/exit_status.hpp"
+#include "base/message.hpp"
 #include "base/text_line.hpp"
 #include "import/element_file_writer.hpp"
 #include "import/element_text.hpp"
@@ -79,7 +81,7 @@ std::uint64_t name_hash(const char* name) {
 }
 
 void line_error(Import& run, const Source& source, long line, const char* reason) {
-    (void)std::fprintf(stderr, "orbpos-import: %s:%ld: %s\n", source.label, line, reason);
+    message("%s:%ld: %s", source.label, line, reason);
     run.failed = true;
 }
 
@@ -121,8 +123,7 @@ void write_body(Import& run, const Source& source, long line, const MpcOrbit& or
     case WriteOutcome::failed:
         break;
     }
-    (void)std::fprintf(stderr, "orbpos-import: %s/%s: %s\n", run.options.directory, name,
-                       std::strerror(error));
+    message("%s/%s: %s", run.options.directory, name, std::strerror(error));
     run.failed = true;
     run.stopped = true;
 }
@@ -208,13 +209,13 @@ void import_file(Import& run, const char* path) {
     source.label = standard_input ? "(standard input)" : path;
     std::FILE* input = standard_input ? stdin : std::fopen(path, "r");
     if (input == nullptr) {
-        (void)std::fprintf(stderr, "orbpos-import: %s: %s\n", path, std::strerror(errno));
+        message("%s: %s", path, std::strerror(errno));
         run.failed = true;
         return;
     }
     read_source(run, input, source);
     if (std::ferror(input) != 0) {
-        (void)std::fprintf(stderr, "orbpos-import: %s: read error\n", source.label);
+        message("%s: read error", source.label);
         run.failed = true;
     }
     if (!standard_input) {
@@ -222,10 +223,11 @@ void import_file(Import& run, const char* path) {
     }
 }
 
+constexpr const char* usage = "usage: orbpos-import [-d dir] [-n name] [-f] [file ...]";
+
 bool read_options(Options& options, int argc, char* argv[]) {
     int option = 0;
-    opterr = 0; // the usage line says it all
-    while ((option = getopt(argc, argv, "d:n:f")) != -1) {
+    while ((option = next_option(argc, argv, "d:n:f", usage)) != -1) {
         switch (option) {
         case 'd':
             options.directory = optarg;
@@ -246,11 +248,11 @@ bool read_options(Options& options, int argc, char* argv[]) {
 bool directory_usable(const char* directory) {
     struct stat status = {};
     if (stat(directory, &status) != 0) {
-        (void)std::fprintf(stderr, "orbpos-import: %s: %s\n", directory, std::strerror(errno));
+        message("%s: %s", directory, std::strerror(errno));
         return false;
     }
     if (!S_ISDIR(status.st_mode)) {
-        (void)std::fprintf(stderr, "orbpos-import: %s: %s\n", directory, std::strerror(ENOTDIR));
+        message("%s: %s", directory, std::strerror(ENOTDIR));
         return false;
     }
     return true;
@@ -264,7 +266,7 @@ int finish(Import& run) {
                    run.kept.line_length);
     }
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-        (void)std::fprintf(stderr, "orbpos-import: write error: %s\n", std::strerror(errno));
+        message("write error: %s", std::strerror(errno));
         return status_failure;
     }
     return run.failed ? status_failure : status_success;
@@ -275,8 +277,7 @@ int finish(Import& run) {
 int run_import(int argc, char* argv[]) {
     static Import run; // one run per process: its buffers stay off the stack
     if (!read_options(run.options, argc, argv)) {
-        (void)std::fputs("usage: orbpos-import [-d dir] [-n name] [-f] [file ...]\n", stderr);
-        return status_failure;
+        return usage_error(usage);
     }
     if (!directory_usable(run.options.directory)) {
         return status_failure;

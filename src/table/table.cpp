@@ -1,9 +1,11 @@
 #include "table/table.hpp"
 
+#include "base/command_options.hpp"
 #include "base/console_break.hpp"
 #include "base/exit_status.hpp"
 #include "base/finite_number.hpp"
 #include "base/fp_fault.hpp"
+#include "base/message.hpp"
 #include "elements/element_file.hpp"
 #include "orbit/position.hpp"
 #include "table/table_date.hpp"
@@ -82,16 +84,20 @@ bool parse_step(const char* text, double* step_days) {
     return parse_finite(text, text + std::strlen(text), step_days) && *step_days > 0;
 }
 
-// -E, then exactly FILE START END STEP.
+constexpr const char* usage = "usage: orbpos-table [-E] file start end step";
+
+// -E, then exactly FILE START END STEP; the options end at the file, so a
+// date such as -100 after it is an operand.
 Outcome read_arguments(Table& table, int argc, char* argv[]) {
-    int first = 1;
-    if (first < argc && std::strcmp(argv[first], "-E") == 0) {
+    int option = 0;
+    while ((option = next_option(argc, argv, "E", usage)) != -1) {
+        if (option != 'E') {
+            return Outcome::usage;
+        }
         table.exponent = true;
-        ++first;
-    } else if (first < argc && std::strcmp(argv[first], "--") == 0) {
-        ++first;
     }
-    if (argc - first != 4 || (argv[first][0] == '-' && argv[first][1] != '\0')) {
+    const int first = optind;
+    if (argc - first != 4) {
         return Outcome::usage;
     }
     table.file_argument = argv[first];
@@ -207,17 +213,11 @@ Outcome run_steps(Table& table, int argc, char* argv[]) {
     return compute_and_write_rows(table);
 }
 
-void write_message(const char* format, const char* text) {
-    // Standard error is the last resort: a message that cannot be written is lost.
-    (void)std::fputs("orbpos-table: ", stderr);
-    (void)std::fprintf(stderr, format, text);
-}
-
 void write_fault_at(FpFault fault, double julian_day) {
     char jd_text[32];
     const auto converted = std::to_chars(jd_text, jd_text + sizeof jd_text - 1, julian_day);
     *converted.ptr = '\0';
-    write_message("floating-point fault at JD %s\n", jd_text);
+    message("floating-point fault at JD %s", jd_text);
     write_fault_lines(fault);
 }
 
@@ -227,38 +227,35 @@ int report_outcome(const Table& table, Outcome outcome) {
     case Outcome::written:
         return status_success;
     case Outcome::usage:
-        (void)std::fputs("usage: orbpos-table [-E] file start end step\n", stderr);
-        return status_failure;
+        return usage_error(usage);
     case Outcome::bad_argument:
-        write_message("%s: not a Julian Day or a date YYYY-MM-DD[THH:MM[:SS]]\n",
-                      table.bad_argument);
+        message("%s: not a Julian Day or a date YYYY-MM-DD[THH:MM[:SS]]", table.bad_argument);
         return status_failure;
     case Outcome::bad_step:
-        write_message("%s: the step is not a positive number of days\n", table.bad_argument);
+        message("%s: the step is not a positive number of days", table.bad_argument);
         return status_failure;
     case Outcome::end_before_start:
-        write_message("%s\n", "the end is before the start");
+        message("the end is before the start");
         return status_failure;
     case Outcome::too_many_rows:
-        (void)std::fprintf(stderr, "orbpos-table: more than %lld rows\n",
-                           static_cast<long long>(most_table_rows));
+        message("more than %lld rows", static_cast<long long>(most_table_rows));
         return status_failure;
     case Outcome::not_found:
-        write_message("%s: element file not found\n", table.file_argument);
+        message("%s: element file not found", table.file_argument);
         return status_failure;
     case Outcome::too_few_values:
-        write_message("%s: fewer than 25 values in the element file\n", table.file_argument);
+        message("%s: fewer than 25 values in the element file", table.file_argument);
         return status_failure;
     case Outcome::fault:
         write_fault_at(table.fault, table.fault_jd);
         return status_fault;
     case Outcome::no_fault_traps:
-        write_message("%s\n", "floating-point traps cannot be enabled");
+        message("floating-point traps cannot be enabled");
         return status_fault;
     case Outcome::interrupted:
         return status_break;
     case Outcome::write_failed:
-        write_message("write error: %s\n", std::strerror(table.out.error));
+        message("write error: %s", std::strerror(table.out.error));
         return status_failure;
     case Outcome::broken_pipe:
         return status_failure; // a closed pipe ends a filter quietly

@@ -66,6 +66,9 @@ TEST_F(EndToEnd, MessagesAndStatuses) {
     const Golden cases[] = {
         {"no arguments", {}, "", "usage: orbpos file date\n", 1},
         {"a file without a date", {"circle"}, "", "usage: orbpos file date\n", 1},
+        {"no --help of its own", {"--help"}, "", "usage: orbpos file date\n", 1},
+        {"no --version of its own", {"--version"}, "", "usage: orbpos file date\n", 1},
+        {"-h is a file name", {"-h", "2451545"}, "", "-h" + not_found_tail, 1},
         {"not found names the argument as typed",
          {"Pluto9", "2451545"},
          "",
