@@ -6,11 +6,11 @@
 #include "base/finite_number.hpp"
 #include "base/fp_fault.hpp"
 #include "base/message.hpp"
+#include "base/table_span.hpp"
 #include "elements/element_file.hpp"
 #include "orbit/position.hpp"
 #include "table/table_date.hpp"
 #include "table/table_output.hpp"
-#include "table/table_span.hpp"
 
 #include <charconv>
 #include <cmath>

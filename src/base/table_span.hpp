@@ -1,4 +1,5 @@
-// The dates of a table: START + k STEP for k = 0, 1, ... while <= END.
+// The dates of a span: START + k STEP for k = 0, 1, ... while <= END, for
+// the commands that compute rows over a span (orbpos-table, orbpos-sky).
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 // The dates of a table: the date arguments and the rows of a span.
+#include "base/table_span.hpp"
 #include "table/table_date.hpp"
-#include "table/table_span.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "table/table_span.hpp"
+#include "base/table_span.hpp"
 
 #include "base/extended.hpp"
 
