@@ -1,6 +1,7 @@
 #include "fit/fit.hpp"
 
 #include "base/command_options.hpp"
+#include "base/date_text.hpp"
 #include "base/exit_status.hpp"
 #include "base/finite_number.hpp"
 #include "base/message.hpp"
@@ -45,7 +46,7 @@ bool read_options(Options& options, int argc, char* argv[]) {
             options.degree = static_cast<int>(value);
             break;
         case 'e':
-            if (!parse_number(optarg, &options.epoch_jd)) {
+            if (!parse_date_text(optarg, &options.epoch_jd)) {
                 return false;
             }
             options.epoch_given = true;

@@ -1,6 +1,7 @@
 #include "import/mpc_orbit.hpp"
 
 #include "base/finite_number.hpp"
+#include "base/gregorian_date.hpp"
 #include "base/julian_day.hpp"
 #include "orbit/angles.hpp"
 #include "orbit/gauss.hpp"
@@ -72,18 +73,6 @@ int packed_value(char c) {
     return -1;
 }
 
-bool is_gregorian_leap_year(int year) {
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-bool is_real_date(int year, int month, int day) {
-    constexpr int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (month < 1 || month > 12 || day < 1) {
-        return false;
-    }
-    return day <= (month == 2 && is_gregorian_leap_year(year) ? 29 : days[month - 1]);
-}
-
 // A packed date such as K205V: century I, J, K (18, 19, 20), two digits of
 // the year, the month 1-9 or A-C, the day 1-9 or A-V.
 bool unpack_date(Field f, int* year, int* month, int* day) {
@@ -99,7 +88,7 @@ bool unpack_date(Field f, int* year, int* month, int* day) {
             (f.begin[2] - '0');
     *month = packed_value(f.begin[3]);
     *day = packed_value(f.begin[4]);
-    return *month >= 1 && *month <= 12 && is_real_date(*year, *month, *day);
+    return *month >= 1 && *month <= 12 && is_real_gregorian_date(*year, *month, *day);
 }
 
 void copy_readable(Field f, MpcOrbit* orbit) {
@@ -177,7 +166,7 @@ bool comet_date(const char* text, std::size_t length, std::size_t year_first, st
     return integer_of(field(text, length, year_first, year_last), year) &&
            integer_of(field(text, length, month_first, month_last), month) &&
            number_of(field(text, length, day_first, day_last), day) && *day >= 1 && *day < 32 &&
-           is_real_date(*year, *month, static_cast<int>(*day));
+           is_real_gregorian_date(*year, *month, static_cast<int>(*day));
 }
 
 const char* read_comet(const char* text, std::size_t length, MpcOrbit* orbit) {

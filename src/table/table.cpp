@@ -2,6 +2,7 @@
 
 #include "base/command_options.hpp"
 #include "base/console_break.hpp"
+#include "base/date_text.hpp"
 #include "base/exit_status.hpp"
 #include "base/finite_number.hpp"
 #include "base/fp_fault.hpp"
@@ -9,7 +10,6 @@
 #include "base/table_span.hpp"
 #include "elements/element_file.hpp"
 #include "orbit/position.hpp"
-#include "table/table_date.hpp"
 #include "table/table_output.hpp"
 
 #include <charconv>
@@ -106,7 +106,7 @@ Outcome read_arguments(Table& table, int argc, char* argv[]) {
     double step_days = 0;
     for (const auto& [text, value] :
          {std::pair{argv[first + 1], &start_jd}, std::pair{argv[first + 2], &end_jd}}) {
-        if (!parse_table_date(text, value)) {
+        if (!parse_date_text(text, value)) {
             table.bad_argument = text;
             return Outcome::bad_argument;
         }

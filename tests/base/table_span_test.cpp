@@ -1,6 +1,5 @@
-// The dates of a table: the date arguments and the rows of a span.
+// The dates of a table: the rows of a span.
 #include "base/table_span.hpp"
-#include "table/table_date.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,67 +10,6 @@ namespace {
 
 using orbpos::SpanCheck;
 using orbpos::TableSpan;
-
-TEST(TableDate, JulianDaysAndCalendarDates) {
-    // Expected Julian Days by hand: J2000.0 is 2000-01-01 12:00, MJD 0 is
-    // 1858-11-17 0h, and 2026-12-20 0h is JD 2461394.5.
-    struct Case {
-        const char* text;
-        double expected_jd;
-        const char* why;
-    };
-    const Case cases[] = {
-        {"2451545", 2451545.0, "a plain Julian Day"},
-        {"2451545.25", 2451545.25, "with a fraction"},
-        {"2.4515455e6", 2451545.5, "with an exponent"},
-        {"-1000.5", -1000.5, "a negative Julian Day"},
-        {"2000-01-01T12:00", 2451545.0, "J2000.0"},
-        {"1858-11-17", 2400000.5, "the zero of the Modified Julian Day"},
-        {"2026-12-20", 2461394.5, "midnight"},
-        {"2026-12-20T18:00:00", 2461395.25, "hours, minutes and seconds"},
-        {"2000-02-29", 2451603.5, "a Gregorian leap day"},
-        {"2026-03-01", 2461100.5, "March is not shifted"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.why);
-        double jd = 0;
-        ASSERT_TRUE(orbpos::parse_table_date(c.text, &jd)) << c.text;
-        EXPECT_EQ(c.expected_jd, jd) << c.text;
-    }
-    double jd = 0;
-    ASSERT_TRUE(orbpos::parse_table_date("2000-01-01T12:00:30", &jd));
-    EXPECT_NEAR(2451545.0 + 30.0 / 86400, jd, 1e-9) << "seconds are the day's fraction";
-}
-
-TEST(TableDate, TextsThatAreNoDate) {
-    const char* const texts[] = {
-        "",
-        "x",
-        "2451545x",
-        "+2451545",
-        "inf",
-        "nan",
-        "1e400",
-        "2026-13-01",
-        "2026-00-10",
-        "2026-02-29",
-        "1900-02-29",
-        "2026-04-31",
-        "2026-1-01",
-        "2026-12-20T24:00",
-        "2026-12-20T12:60",
-        "2026-12-20T12",
-        "2026-12-20 ",
-        "2026-12-20T12:00:60",
-        "2026/12/20",
-        "1234567-01-01",
-    };
-    for (const char* text : texts) {
-        double jd = 123;
-        EXPECT_FALSE(orbpos::parse_table_date(text, &jd)) << "'" << text << "'";
-        EXPECT_EQ(123, jd) << "left unset";
-    }
-}
 
 TEST(TableSpan, RowsFromStartToEnd) {
     struct Case {

@@ -73,6 +73,36 @@ TEST_F(Fit, WritesAnElementFileThatOrbposReads) {
     EXPECT_NEAR(0.01720209895 * 100 * 180 / M_PI, longitude, 1e-6);
 }
 
+// The epoch as a Julian Day or a calendar date: the same file either way.
+TEST_F(Fit, EpochAsJulianDayOrDate) {
+    dir_.write("circle.txt", circle_table(100, 2));
+    struct Case {
+        std::string date;
+        std::string julian_day; // by hand: 2000-01-01 12:00 is JD 2451545
+        const char* why;
+    };
+    const Case cases[] = {
+        {"2000-04-09", "2451643.5", "midnight, 99 days after 2000-01-01 0h"},
+        {"2000-04-09T12:00", "2451644", "noon"},
+        {"2000-04-09T18:00:00.0", "2451644.25", "with seconds and a fraction"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        const ProcessResult by_date = fit({"-k", "1", "-e", c.date, "circle.txt"});
+        ASSERT_EQ(0, by_date.status) << by_date.err;
+        const ProcessResult by_jd = fit({"-k", "1", "-e", c.julian_day, "circle.txt"});
+        ASSERT_EQ(0, by_jd.status) << by_jd.err;
+        EXPECT_EQ(by_jd.out, by_date.out);
+        EXPECT_NE(std::string::npos, by_date.out.find("\n" + c.julian_day + "\n"));
+    }
+    for (const char* date : {"2000-02-30", "2000-04-09T24:00", "2000-04-09 "}) {
+        SCOPED_TRACE(date);
+        const ProcessResult r = fit({"-e", date, "circle.txt"});
+        EXPECT_EQ(1, r.status);
+        EXPECT_EQ("usage: orbpos-fit [-k degree] [-e epoch] [-c comment] table\n", r.err);
+    }
+}
+
 TEST_F(Fit, RefusedTables) {
     std::string unsorted = circle_table(40, 1);
     const std::size_t third = unsorted.find('\n', unsorted.find('\n', unsorted.find('\n') + 1) + 1);

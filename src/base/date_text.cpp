@@ -1,7 +1,8 @@
-#include "table/table_date.hpp"
+#include "base/date_text.hpp"
 
 #include "base/extended.hpp"
 #include "base/finite_number.hpp"
+#include "base/gregorian_date.hpp"
 #include "base/julian_day.hpp"
 
 #include <charconv>
@@ -27,15 +28,6 @@ bool take_digits(const char** text, int digits, int* value) {
     return true;
 }
 
-bool is_gregorian_leap_year(long year) {
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-int days_in_month(long year, int month) {
-    constexpr int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && is_gregorian_leap_year(year) ? 29 : days[month - 1];
-}
-
 // The year: an optional minus sign and one to six digits, then "-".
 bool take_year(const char** text, long* year) {
     const char* start = *text;
@@ -52,36 +44,60 @@ bool take_year(const char** text, long* year) {
     return parsed.ec == std::errc{} && parsed.ptr == end;
 }
 
-// THH:MM or THH:MM:SS, or nothing; the seconds since midnight.
-bool take_time(const char* text, int* seconds) {
+// The seconds and their fraction, "SS" or "SS.fff", at the end of the text.
+bool take_seconds(const char* text, double* seconds) {
+    int whole = 0;
+    const char* start = text;
+    if (!take_digits(&text, 2, &whole) || whole >= 60) {
+        return false;
+    }
+    if (*text == '\0') {
+        *seconds = whole;
+        return true;
+    }
+    if (*text != '.' || text[1] < '0' || text[1] > '9') {
+        return false;
+    }
+    const char* end = text + std::strlen(text);
+    const auto parsed = std::from_chars(start, end, *seconds, std::chars_format::fixed);
+    // A second below 60 may round to 60: the next minute's start, as it should.
+    return parsed.ec == std::errc{} && parsed.ptr == end;
+}
+
+// THH:MM, THH:MM:SS or THH:MM:SS.fff, or nothing; the seconds since midnight.
+bool take_time(const char* text, double* seconds) {
     int hours = 0;
     int minutes = 0;
-    int secs = 0;
+    double secs = 0;
     if (*text == '\0') {
         *seconds = 0;
         return true;
     }
     if (*text++ != 'T' || !take_digits(&text, 2, &hours) || *text++ != ':' ||
-        !take_digits(&text, 2, &minutes)) {
+        !take_digits(&text, 2, &minutes) || hours >= 24 || minutes >= 60) {
         return false;
     }
-    if (*text == ':' && (++text, !take_digits(&text, 2, &secs))) {
+    if (*text == ':' && !take_seconds(text + 1, &secs)) {
         return false;
     }
-    *seconds = (hours * 60 + minutes) * 60 + secs;
-    return *text == '\0' && hours < 24 && minutes < 60 && secs < 60;
+    if (*text != ':' && *text != '\0') {
+        return false;
+    }
+    // Whole seconds are exact; a fraction is rounded once more here.
+    *seconds = to_double(to_extended((hours * 60 + minutes) * 60) + secs);
+    return true;
 }
 
 bool parse_calendar_date(const char* text, double* julian_day) {
     long year = 0;
     int month = 0;
     int day = 0;
-    int seconds = 0;
+    double seconds = 0;
     if (!take_year(&text, &year) || !take_digits(&text, 2, &month) || *text++ != '-' ||
         !take_digits(&text, 2, &day) || !take_time(text, &seconds)) {
         return false;
     }
-    if (month < 1 || month > 12 || day < 1 || day > days_in_month(year, month)) {
+    if (!is_real_gregorian_date(year, month, day)) {
         return false;
     }
     const double day_with_time = to_double(to_extended(day) + seconds / seconds_per_day);
@@ -96,7 +112,7 @@ bool parse_julian_day(const char* text, double* julian_day) {
 
 } // namespace
 
-bool parse_table_date(const char* text, double* julian_day) {
+bool parse_date_text(const char* text, double* julian_day) {
     // A minus after the first byte is the calendar form's; a Julian Day has none.
     if (*text != '\0' && std::strchr(text + 1, '-') != nullptr) {
         return parse_calendar_date(text, julian_day);
