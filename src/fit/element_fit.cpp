@@ -46,7 +46,7 @@ void position_xyz(const ElementSet& elements, double jd, double xyz[3]) {
 // The parameters are the coefficients in tau = (jd - epoch) / half_span,
 // which keeps them of like size; the element file's are in Julian centuries.
 struct Model {
-    const std::vector<TableRow>* rows;
+    const std::vector<EphemerisRow>* rows;
     int degree;
     double epoch_jd;
     double half_span_days;
@@ -80,7 +80,7 @@ struct FitFunctor {
 
     int operator()(const Eigen::VectorXd& p, Eigen::VectorXd& residuals) const {
         const ElementSet set = model->elements(p);
-        const std::vector<TableRow>& rows = *model->rows;
+        const std::vector<EphemerisRow>& rows = *model->rows;
         for (std::size_t i = 0; i < rows.size(); ++i) {
             double xyz[3];
             position_xyz(set, rows[i].julian_day, xyz);
@@ -101,7 +101,7 @@ struct FitFunctor {
     // derivative times tau^k.
     int df(const Eigen::VectorXd& p, Eigen::MatrixXd& jacobian) const {
         const ElementSet set = model->elements(p);
-        const std::vector<TableRow>& rows = *model->rows;
+        const std::vector<EphemerisRow>& rows = *model->rows;
         const int n = model->per_element();
         jacobian.setZero();
         for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -129,7 +129,7 @@ struct FitFunctor {
 };
 
 // The velocity at the middle row from its neighbours, au a day.
-void middle_state(const std::vector<TableRow>& rows, double r[3], double v[3]) {
+void middle_state(const std::vector<EphemerisRow>& rows, double r[3], double v[3]) {
     const std::size_t m = rows.size() / 2;
     const std::size_t before = m > 0 ? m - 1 : m;
     const std::size_t after = m + 1 < rows.size() ? m + 1 : m;
@@ -140,7 +140,7 @@ void middle_state(const std::vector<TableRow>& rows, double r[3], double v[3]) {
     }
 }
 
-bool start_model(const std::vector<TableRow>& rows, Model* model, ElementFit* fit) {
+bool start_model(const std::vector<EphemerisRow>& rows, Model* model, ElementFit* fit) {
     double r[3];
     double v[3];
     middle_state(rows, r, v);
@@ -180,9 +180,9 @@ bool start_model(const std::vector<TableRow>& rows, Model* model, ElementFit* fi
 }
 
 // The eccentricity polynomial at every row's date, its smallest value.
-double least_eccentricity(const ElementSet& set, const std::vector<TableRow>& rows) {
+double least_eccentricity(const ElementSet& set, const std::vector<EphemerisRow>& rows) {
     double least = set.eccentricity.c0;
-    for (const TableRow& row : rows) {
+    for (const EphemerisRow& row : rows) {
         least = std::min(least, element_at(set.eccentricity,
                                            (row.julian_day - set.epoch) / julian_century_days));
     }
@@ -194,7 +194,7 @@ double least_eccentricity(const ElementSet& set, const std::vector<TableRow>& ro
 // twice that (far below what any table shows).  Anything more stays, and is refused.
 constexpr double eccentricity_rounding = 1e-12;
 
-void lift_rounding_eccentricity(ElementSet& set, const std::vector<TableRow>& rows) {
+void lift_rounding_eccentricity(ElementSet& set, const std::vector<EphemerisRow>& rows) {
     const double least = least_eccentricity(set, rows);
     if (least < 0 && least >= -eccentricity_rounding) {
         set.eccentricity.c0 -= 2 * least; // twice, so that rounding cannot leave it below
@@ -202,8 +202,8 @@ void lift_rounding_eccentricity(ElementSet& set, const std::vector<TableRow>& ro
 }
 
 // e in [0, 1) and a > 0 at every row's date.
-bool closed_orbit_throughout(const ElementSet& set, const std::vector<TableRow>& rows) {
-    for (const TableRow& row : rows) {
+bool closed_orbit_throughout(const ElementSet& set, const std::vector<EphemerisRow>& rows) {
+    for (const EphemerisRow& row : rows) {
         const double t = (row.julian_day - set.epoch) / julian_century_days;
         const double e_at = element_at(set.eccentricity, t);
         const double a_at = element_at(set.semi_major_axis, t);
@@ -241,12 +241,12 @@ minimize_until_stalled(Eigen::LevenbergMarquardt<FitFunctor, double>& solver, Ei
 
 } // namespace
 
-FitResiduals residuals_of(const ElementSet& elements, const std::vector<TableRow>& rows) {
+FitResiduals residuals_of(const ElementSet& elements, const std::vector<EphemerisRow>& rows) {
     FitResiduals f = {};
     double lon_sq = 0;
     double lat_sq = 0;
     double r_sq = 0;
-    for (const TableRow& row : rows) {
+    for (const EphemerisRow& row : rows) {
         const HelioPosition p = compute_position(elements, row.julian_day);
         const double* xyz = row.xyz_au;
         const double r = std::hypot(xyz[0], xyz[1], xyz[2]);
@@ -270,7 +270,7 @@ FitResiduals residuals_of(const ElementSet& elements, const std::vector<TableRow
     return f;
 }
 
-ElementFit fit_elements(const std::vector<TableRow>& rows, int degree, double epoch_jd) {
+ElementFit fit_elements(const std::vector<EphemerisRow>& rows, int degree, double epoch_jd) {
     ElementFit fit = {};
     Model model;
     model.rows = &rows;

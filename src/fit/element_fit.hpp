@@ -48,9 +48,9 @@ inline constexpr double stall_fraction = 1e-2;
 // started from the osculating elements of the middle row, its velocity from
 // the neighbouring rows, and ended at a minimum or where a hundred steps
 // gain less than a hundredth of the residual.
-ElementFit fit_elements(const std::vector<TableRow>& rows, int degree, double epoch_jd);
+ElementFit fit_elements(const std::vector<EphemerisRow>& rows, int degree, double epoch_jd);
 
 // The residuals of any element set against the rows.
-FitResiduals residuals_of(const ElementSet& elements, const std::vector<TableRow>& rows);
+FitResiduals residuals_of(const ElementSet& elements, const std::vector<EphemerisRow>& rows);
 
 } // namespace orbpos

@@ -34,7 +34,7 @@ std::string at_line(long line, const char* reason) {
 }
 
 // "JD x y z", nothing after.
-bool read_plain_row(const char* text, const char* end, TableRow* row) {
+bool read_plain_row(const char* text, const char* end, EphemerisRow* row) {
     double* const values[4] = {&row->julian_day, &row->xyz_au[0], &row->xyz_au[1], &row->xyz_au[2]};
     for (double* value : values) {
         if (!take_number(&text, end, value)) {
@@ -45,7 +45,7 @@ bool read_plain_row(const char* text, const char* end, TableRow* row) {
 }
 
 // "JD, calendar date, X, Y, Z, ..." of a Horizons CSV vector table.
-bool read_horizons_row(const char* text, const char* end, TableRow* row) {
+bool read_horizons_row(const char* text, const char* end, EphemerisRow* row) {
     if (!take_number(&text, end, &row->julian_day)) {
         return false;
     }
@@ -76,7 +76,7 @@ bool starts_with(const char* text, const char* prefix) {
 
 } // namespace
 
-std::string read_ephemeris_table(std::FILE* input, std::vector<TableRow>* rows) {
+std::string read_ephemeris_table(std::FILE* input, std::vector<EphemerisRow>* rows) {
     // The lines first: a Horizons table is known by its $$SOE, which may come
     // after any amount of header text.
     std::vector<std::string> lines;
@@ -112,7 +112,7 @@ std::string read_ephemeris_table(std::FILE* input, std::vector<TableRow>* rows) 
         const char* const end = lines[i].data() + lines[i].size();
         const char* const text = skip_blanks(lines[i].data(), end);
         const long number = static_cast<long>(i) + 1;
-        TableRow row = {};
+        EphemerisRow row = {};
         if (horizons) {
             if (starts_with(text, "$$SOE") || starts_with(text, "$$EOE")) {
                 in_records = starts_with(text, "$$SOE");
@@ -137,7 +137,7 @@ std::string read_ephemeris_table(std::FILE* input, std::vector<TableRow>* rows) 
     return {};
 }
 
-std::string check_table_rows(const std::vector<TableRow>& rows) {
+std::string check_table_rows(const std::vector<EphemerisRow>& rows) {
     if (rows.size() < 2) {
         return "fewer than two rows";
     }
@@ -151,7 +151,7 @@ std::string check_table_rows(const std::vector<TableRow>& rows) {
             return "row " + std::to_string(i + 1) + ": a gap of more than a quarter of the span";
         }
     }
-    for (const TableRow& row : rows) {
+    for (const EphemerisRow& row : rows) {
         const double r = std::hypot(row.xyz_au[0], row.xyz_au[1], row.xyz_au[2]);
         if (!(r > 0)) {
             return "a row at the Sun's centre";

@@ -7,7 +7,7 @@
 
 namespace orbpos {
 
-struct TableRow {
+struct EphemerisRow {
     double julian_day; // days
     double xyz_au[3];  // heliocentric, mean ecliptic and equinox of J2000, au
 };
@@ -18,10 +18,10 @@ struct TableRow {
 // each "JD, calendar date, X, Y, Z, ..."; other columns ignored).
 // Returns an empty string with rows filled, or the reason the table is
 // refused, naming its line.
-std::string read_ephemeris_table(std::FILE* input, std::vector<TableRow>* rows);
+std::string read_ephemeris_table(std::FILE* input, std::vector<EphemerisRow>* rows);
 
 // Checks what a fit needs of the rows: strictly increasing dates, and no gap
 // of more than a quarter of the span.  Returns an empty string or the reason.
-std::string check_table_rows(const std::vector<TableRow>& rows);
+std::string check_table_rows(const std::vector<EphemerisRow>& rows);
 
 } // namespace orbpos

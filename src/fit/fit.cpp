@@ -71,12 +71,12 @@ bool read_options(Options& options, int argc, char* argv[]) {
 }
 
 // The middle date of the table, rounded to a whole day .5 (0h).
-double middle_epoch(const std::vector<TableRow>& rows) {
+double middle_epoch(const std::vector<EphemerisRow>& rows) {
     const double middle = (rows.front().julian_day + rows.back().julian_day) / 2;
     return std::floor(middle) + 0.5;
 }
 
-std::string element_file(const Options& options, const std::vector<TableRow>& rows,
+std::string element_file(const Options& options, const std::vector<EphemerisRow>& rows,
                          const ElementFit& fit) {
     const FitResiduals& r = fit.residuals;
     char line[512];
@@ -136,7 +136,7 @@ int run_fit(int argc, char* argv[]) {
     if (input == nullptr) {
         return fail(std::string(options.table) + ": " + std::strerror(errno));
     }
-    std::vector<TableRow> rows;
+    std::vector<EphemerisRow> rows;
     const std::string read_problem = read_ephemeris_table(input, &rows);
     if (!standard_input) {
         (void)std::fclose(input);

@@ -19,11 +19,11 @@
 
 namespace {
 
-using orbpos::TableRow;
+using orbpos::EphemerisRow;
 
 constexpr double radians_per_degree = 0.017453292519943295769;
 
-std::string read_table(const std::string& text, std::vector<TableRow>* rows) {
+std::string read_table(const std::string& text, std::vector<EphemerisRow>* rows) {
     std::FILE* file = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
     std::string problem = orbpos::read_ephemeris_table(file, rows);
     (void)std::fclose(file);
@@ -60,7 +60,7 @@ TEST(EphemerisTable, PlainAndHorizonsForms) {
          "line 1: a NUL byte: not a text line"},
     };
     for (const Case& c : cases) {
-        std::vector<TableRow> rows;
+        std::vector<EphemerisRow> rows;
         const std::string problem = read_table(c.text, &rows);
         if (c.problem_part == nullptr) {
             EXPECT_EQ("", problem) << c.text;
@@ -69,7 +69,7 @@ TEST(EphemerisTable, PlainAndHorizonsForms) {
             EXPECT_NE(std::string::npos, problem.find(c.problem_part)) << problem;
         }
     }
-    std::vector<TableRow> rows;
+    std::vector<EphemerisRow> rows;
     ASSERT_EQ(
         "",
         read_table(horizons_header + "$$SOE\n2451545.5, A.D., 1.5, -2.25, 0.125,\n$$EOE\n", &rows));
@@ -81,7 +81,7 @@ TEST(EphemerisTable, PlainAndHorizonsForms) {
 
 TEST(EphemerisTable, RowsAFitCanUse) {
     auto rows_at = [](const std::vector<double>& jds) {
-        std::vector<TableRow> rows;
+        std::vector<EphemerisRow> rows;
         rows.reserve(jds.size());
         for (const double jd : jds) {
             rows.push_back({jd, {1, 0, 0}});
@@ -174,9 +174,9 @@ TEST(ElementFit, FindsTheTruthWhenThereIsOne) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         const orbpos::ElementSet truth = shipped(c.file);
-        std::vector<TableRow> rows;
+        std::vector<EphemerisRow> rows;
         for (double jd = 2461010.5; jd <= 2461436.5; jd += 1) {
-            TableRow row = {jd, {}};
+            EphemerisRow row = {jd, {}};
             xyz_of(truth, jd, row.xyz_au);
             rows.push_back(row);
         }

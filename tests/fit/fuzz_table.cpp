@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (input == nullptr) {
         return 0;
     }
-    std::vector<orbpos::TableRow> rows;
+    std::vector<orbpos::EphemerisRow> rows;
     const bool read = orbpos::read_ephemeris_table(input, &rows).empty();
     (void)std::fclose(input);
     if (!read || !orbpos::check_table_rows(rows).empty() || rows.size() > most_rows_fitted) {
@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!finite_values(fit.elements)) {
         std::abort();
     }
-    for (const orbpos::TableRow& row : rows) {
+    for (const orbpos::EphemerisRow& row : rows) {
         const double t = (row.julian_day - fit.elements.epoch) / orbpos::julian_century_days;
         const double e = orbpos::element_at(fit.elements.eccentricity, t);
         const double a = orbpos::element_at(fit.elements.semi_major_axis, t);
