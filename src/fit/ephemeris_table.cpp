@@ -1,6 +1,10 @@
 #include "fit/ephemeris_table.hpp"
 
 #include "base/text_line.hpp"
+#include "fit/horizons_header.hpp"
+
+#include <erfa.h>
+#include <erfam.h>
 
 #include <charconv>
 #include <cmath>
@@ -70,24 +74,210 @@ bool read_horizons_row(const char* text, const char* end, EphemerisRow* row) {
     return true;
 }
 
-bool starts_with(const char* text, const char* prefix) {
-    return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+bool starts_with(const char* text, const char* end, const char* prefix) {
+    const std::size_t length = std::strlen(prefix);
+    return static_cast<std::size_t>(end - text) >= length && std::memcmp(text, prefix, length) == 0;
+}
+
+// "LABEL = number" at *text, blanks allowed around the '=', *text moved past it.
+bool take_labelled(const char** text, const char* end, const char* label, double* value) {
+    *text = skip_blanks(*text, end);
+    if (!starts_with(*text, end, label)) {
+        return false;
+    }
+    *text = skip_blanks(*text + std::strlen(label), end);
+    if (*text == end || **text != '=') {
+        return false;
+    }
+    ++*text;
+    return take_number(text, end, value);
+}
+
+// "JD = A.D. 2026-Jan-01 00:00:00.0000 TDB", the date line of a text-form record.
+bool read_date_line(const char* text, const char* end, double* julian_day) {
+    if (!take_number(&text, end, julian_day)) {
+        return false;
+    }
+    text = skip_blanks(text, end);
+    return text < end && *text == '=';
+}
+
+// "X = x Y = y Z = z", nothing after: the position line of a text-form record.
+bool read_position_line(const char* text, const char* end, double xyz[3]) {
+    const char* const labels[3] = {"X", "Y", "Z"};
+    for (int i = 0; i < 3; ++i) {
+        if (!take_labelled(&text, end, labels[i], &xyz[i])) {
+            return false;
+        }
+    }
+    return skip_blanks(text, end) == end;
+}
+
+// "VX= ..", "LT= ..": a line of other quantities of a text-form record.
+bool is_other_quantities(const char* text, const char* end) {
+    const char* name = text;
+    while (name < end && ((*name >= 'A' && *name <= 'Z') || (*name >= 'a' && *name <= 'z'))) {
+        ++name;
+    }
+    name = skip_blanks(name, end);
+    return name > text && name < end && *name == '=';
+}
+
+// Where in the input the reader is.
+enum class Part {
+    start,   // before the first line that is not blank or a comment
+    plain,   // a plain table
+    header,  // the header of a Horizons table, before its $$SOE
+    records, // between $$SOE and $$EOE
+    footer,  // after $$EOE
+};
+
+struct TableReader {
+    std::vector<EphemerisRow>* rows;
+    Part part = Part::start;
+    long first_header_line = 0; // the first line that is not a plain row
+    HorizonsHeader header;
+    double to_ecliptic[3][3] = {}; // the rotation of the rows, when equatorial
+    RowMeaning meaning = {};
+    double record_jd = 0;         // the date line of a text-form record...
+    long record_line = 0;         // ...and its line, 0 once its position is read
+    bool record_position = false; // a text-form record's position has been read
+};
+
+// The rotation from the mean equator to the mean ecliptic of J2000, about
+// x by the obliquity of J2000 (84381.448", the value of the element files).
+void equator_to_ecliptic(double rotation[3][3]) {
+    eraIr(rotation);
+    eraRx(eraObl80(ERFA_DJ00, 0.0), rotation);
+}
+
+void add_horizons_row(TableReader& r, double julian_day, const double xyz[3]) {
+    EphemerisRow row = {julian_day, {}};
+    double scaled[3];
+    for (int i = 0; i < 3; ++i) {
+        scaled[i] = xyz[i] / r.meaning.units_per_au;
+    }
+    if (r.meaning.equatorial) {
+        eraRxp(r.to_ecliptic, scaled, row.xyz_au);
+    } else {
+        std::memcpy(row.xyz_au, scaled, sizeof scaled);
+    }
+    r.rows->push_back(row);
+}
+
+constexpr const char* not_a_record =
+    "not a Horizons vector record: JD, date, X, Y, Z, ... or JD = date, then X = .. Y = .. Z = ..";
+
+std::string take_record_line(TableReader& r, const char* text, const char* end, long number) {
+    double xyz[3];
+    if (r.record_line != 0 && !r.record_position) {
+        if (!read_position_line(text, end, xyz)) {
+            return at_line(number, not_a_record);
+        }
+        add_horizons_row(r, r.record_jd, xyz);
+        r.record_position = true;
+        return {};
+    }
+    EphemerisRow row = {};
+    if (read_horizons_row(text, end, &row)) {
+        add_horizons_row(r, row.julian_day, row.xyz_au);
+        r.record_line = 0;
+        return {};
+    }
+    if (read_date_line(text, end, &r.record_jd)) {
+        r.record_line = number;
+        r.record_position = false;
+        return {};
+    }
+    if (r.record_line != 0 && is_other_quantities(text, end)) {
+        return {};
+    }
+    return at_line(number, not_a_record);
+}
+
+std::string take_marker(TableReader& r, bool start_of_records, long number) {
+    if (r.part == Part::plain) {
+        return at_line(number, "not a row of four finite numbers: JD x y z");
+    }
+    if (start_of_records) {
+        if (r.part == Part::records) {
+            return at_line(number, "a second $$SOE before $$EOE");
+        }
+        r.part = Part::records;
+        return row_meaning(r.header, &r.meaning);
+    }
+    if (r.part != Part::records) {
+        return at_line(number, "$$EOE without its $$SOE");
+    }
+    if (r.record_line != 0 && !r.record_position) {
+        return at_line(r.record_line, "a record without its X, Y, Z line");
+    }
+    r.record_line = 0;
+    r.part = Part::footer;
+    return {};
+}
+
+std::string take_line(TableReader& r, const char* text, const char* end, long number) {
+    text = skip_blanks(text, end);
+    const bool soe = starts_with(text, end, "$$SOE");
+    if (soe || starts_with(text, end, "$$EOE")) {
+        return take_marker(r, soe, number);
+    }
+    switch (r.part) {
+    case Part::start:
+    case Part::plain: {
+        if (text == end || *text == '#') {
+            return {};
+        }
+        EphemerisRow row = {};
+        if (read_plain_row(text, end, &row)) {
+            r.part = Part::plain;
+            r.rows->push_back(row);
+            return {};
+        }
+        if (r.part == Part::plain) {
+            return at_line(number, "not a row of four finite numbers: JD x y z");
+        }
+        r.part = Part::header;
+        r.first_header_line = number;
+        note_header_line(text, end, &r.header);
+        return {};
+    }
+    case Part::header:
+        note_header_line(text, end, &r.header);
+        return {};
+    case Part::records:
+        return take_record_line(r, text, end, number);
+    case Part::footer:
+        return {};
+    }
+    return {};
+}
+
+std::string end_of_table(const TableReader& r) {
+    if (r.part == Part::header) {
+        // Without $$SOE it is no Horizons table: its first odd line is the fault.
+        return at_line(r.first_header_line, "not a row of four finite numbers: JD x y z");
+    }
+    if (r.part == Part::records) {
+        return "the records end without $$EOE: the table is cut short";
+    }
+    return {};
 }
 
 } // namespace
 
 std::string read_ephemeris_table(std::FILE* input, std::vector<EphemerisRow>* rows) {
-    // The lines first: a Horizons table is known by its $$SOE, which may come
-    // after any amount of header text.
-    std::vector<std::string> lines;
+    TableReader reader;
+    reader.rows = rows;
+    equator_to_ecliptic(reader.to_ecliptic);
     char line[longest_line];
     std::size_t length = 0;
-    for (;;) {
+    for (long number = 1;; ++number) {
         const TextLine got = read_text_line(input, line, sizeof line, &length);
         if (got == TextLine::end) {
             break;
         }
-        const long number = static_cast<long>(lines.size()) + 1;
         if (got == TextLine::too_long) {
             return at_line(number, "the line is too long");
         }
@@ -97,44 +287,15 @@ std::string read_ephemeris_table(std::FILE* input, std::vector<EphemerisRow>* ro
         while (length > 0 && line[length - 1] == '\r') {
             line[--length] = '\0';
         }
-        lines.emplace_back(line, length);
+        std::string problem = take_line(reader, line, line + length, number);
+        if (!problem.empty()) {
+            return problem;
+        }
     }
     if (std::ferror(input) != 0) {
         return "a read error";
     }
-    bool horizons = false;
-    for (const std::string& text : lines) {
-        horizons =
-            horizons || starts_with(skip_blanks(text.data(), text.data() + text.size()), "$$SOE");
-    }
-    bool in_records = false;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const char* const end = lines[i].data() + lines[i].size();
-        const char* const text = skip_blanks(lines[i].data(), end);
-        const long number = static_cast<long>(i) + 1;
-        EphemerisRow row = {};
-        if (horizons) {
-            if (starts_with(text, "$$SOE") || starts_with(text, "$$EOE")) {
-                in_records = starts_with(text, "$$SOE");
-                continue;
-            }
-            if (!in_records) {
-                continue;
-            }
-            if (!read_horizons_row(text, end, &row)) {
-                return at_line(number, "not a Horizons vector record: JD, date, X, Y, Z, ...");
-            }
-        } else {
-            if (text == end || *text == '#') {
-                continue;
-            }
-            if (!read_plain_row(text, end, &row)) {
-                return at_line(number, "not a row of four finite numbers: JD x y z");
-            }
-        }
-        rows->push_back(row);
-    }
-    return {};
+    return end_of_table(reader);
 }
 
 std::string check_table_rows(const std::vector<EphemerisRow>& rows) {

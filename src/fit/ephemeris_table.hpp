@@ -13,11 +13,15 @@ struct EphemerisRow {
 };
 
 // Reads the rows of a table: plain text rows "JD x y z" (whitespace between,
-// "#" comments and blank lines skipped), or the vector table that JPL's
-// Horizons system writes in CSV form (the records between $$SOE and $$EOE,
-// each "JD, calendar date, X, Y, Z, ..."; other columns ignored).
+// "#" comments and blank lines skipped), in au, heliocentric, in the mean
+// ecliptic and equinox of J2000; or a vector table of JPL's Horizons system,
+// in CSV or text form, the records between $$SOE and $$EOE ("JD, calendar
+// date, X, Y, Z, ..." or "JD = calendar date" over "X = .. Y = .. Z = .."
+// and lines of other quantities, which are ignored), its rows made
+// heliocentric ecliptic au as its header says (horizons_header.hpp).
+// Only the rows are kept, whatever else the input holds.
 // Returns an empty string with rows filled, or the reason the table is
-// refused, naming its line.
+// refused, naming its line where one line is at fault.
 std::string read_ephemeris_table(std::FILE* input, std::vector<EphemerisRow>* rows);
 
 // Checks what a fit needs of the rows: strictly increasing dates, and no gap

@@ -36,8 +36,8 @@ TEST(EphemerisTable, PlainAndHorizonsForms) {
         std::size_t rows;
         const char* problem_part; // nullptr: read
     };
-    const std::string horizons_header =
-        "*******\nTarget body name: Mars (499)\nJDTDB, Calendar Date (TDB), X, Y, Z, VX, VY, VZ,\n";
+    const std::string horizons_header = "Center body name: Sun (10)\nOutput units    : AU-D\n"
+                                        "Reference frame : Ecliptic of J2000.0\n";
     const Case cases[] = {
         {"# a comment\n2451545 1 0 0\n\n2451546 1 0.01 0\r\n", 2, nullptr},
         {"  2451545\t1 0 0  \n", 1, nullptr},
@@ -77,6 +77,211 @@ TEST(EphemerisTable, PlainAndHorizonsForms) {
     EXPECT_EQ(1.5, rows[0].xyz_au[0]);
     EXPECT_EQ(-2.25, rows[0].xyz_au[1]);
     EXPECT_EQ(0.125, rows[0].xyz_au[2]);
+}
+
+// The header of a Horizons vector table, in the lines and spacing of the
+// system's vector-table output (a CSV table of Mars from the Sun; the
+// source and site lines as it prints them).  frame_lines: the
+// "Reference frame" line, and in older output the "Coordinate systm" line
+// after it.
+std::string horizons_header(const std::string& frame_lines, const std::string& centre,
+                            const std::string& units) {
+    return "*******************************************************************************\n"
+           "Ephemeris / API_USER Sun Dec 20 12:00:00 2026 Pasadena, USA      / Horizons\n"
+           "*******************************************************************************\n"
+           "Target body name: Mars (499)                      {source: mar099}\n"
+           "Center body name: " +
+           centre +
+           "\n"
+           "Center-site name: BODY CENTER\n"
+           "*******************************************************************************\n"
+           "Start time      : A.D. 2026-Jan-01 00:00:00.0000 TDB\n"
+           "Stop  time      : A.D. 2026-Jan-02 00:00:00.0000 TDB\n"
+           "Step-size       : 1440 minutes\n"
+           "*******************************************************************************\n"
+           "Center geodetic : 0.0, 0.0, 0.0                   {E-lon(deg),Lat(deg),Alt(km)}\n"
+           "Center radii    : 695700.0, 695700.0, 695700.0 km {Equator_a, b, pole_c}\n"
+           "Output units    : " +
+           units +
+           "\n"
+           "Calendar mode   : Mixed Julian/Gregorian\n"
+           "Output type     : GEOMETRIC cartesian states\n"
+           "Output format   : 3 (position, velocity, LT, range, range-rate)\n" +
+           frame_lines +
+           "*******************************************************************************\n";
+}
+
+const std::string ecliptic_frame = "Reference frame : Ecliptic of J2000.0\n";
+const std::string equator_frame = "Reference frame : ICRF\n";
+const std::string older_ecliptic =
+    "Reference frame : ICRF/J2000.0\n"
+    "Coordinate systm: Ecliptic and Mean Equinox of Reference Epoch\n";
+const std::string older_equator =
+    "Reference frame : ICRF/J2000.0\n"
+    "Coordinate systm: Earth Mean Equator and Equinox of Reference Epoch\n";
+const std::string sun = "Sun (10)                        {source: DE441}";
+
+// One record in CSV form and one in text form, of the same X, Y, Z.
+std::string csv_records(const char* x, const char* y, const char* z) {
+    return "JDTDB, Calendar Date (TDB), X, Y, Z, VX, VY, VZ, LT, RG, RR,\n$$SOE\n"
+           "2461041.500000000, A.D. 2026-Jan-01 00:00:00.0000, " +
+           std::string(x) + ", " + y + ", " + z +
+           ", 1.1E-02, -8.1E-03, -4.5E-04, 8.7E-03, 1.5E+00, 2.2E-03,\n$$EOE\n";
+}
+std::string text_records(const char* x, const char* y, const char* z) {
+    return "JDTDB\n   X     Y     Z\n   VX    VY    VZ\n   LT    RG    RR\n$$SOE\n"
+           "2461041.500000000 = A.D. 2026-Jan-01 00:00:00.0000 TDB \n"
+           " X =" +
+           std::string(x) + " Y =" + y + " Z =" + z +
+           "\n"
+           " VX= 1.152048389052389E-02 VY=-8.186001449519209E-03 VZ=-4.565149785659706E-04\n"
+           " LT= 8.764283373380018E-03 RG= 1.517470050001993E+00 RR= 2.240891428099908E-03\n"
+           "$$EOE\n";
+}
+
+// The rows as the header says they are: equatorial ones turned to the
+// ecliptic by the obliquity 84381.448", km ones divided by 149597870.7 km.
+// Expected values from the rotation about x and the division worked to 40
+// digits (mpmath), independently of the reader.
+TEST(EphemerisTable, HorizonsHeaderSaysWhatTheRowsAre) {
+    const char* const x = "1.390715921746E+00";
+    const char* const y = "-1.341631815934E-02";
+    const char* const z = "-3.446766540141E-02";
+    const char* const x_km = "2.080509329E+08";
+    const char* const y_km = "-2.007079566E+06";
+    const char* const z_km = "-5.156346858E+06";
+    const double as_given[3] = {1.390715921746, -1.341631815934E-02, -3.446766540141E-02};
+    const double turned[3] = {1.390715921746, -0.026019681165193165582, -0.026286759846696287934};
+    const double km_as_given[3] = {1.3907345868392764497, -0.013416498220251740522,
+                                   -0.034468049804936160766};
+    const double km_turned[3] = {1.3907345868392764497, -0.026019999274791133761,
+                                 -0.026287040905918769926};
+    struct Case {
+        std::string table;
+        const double* expected;
+        const char* why;
+    };
+    const Case cases[] = {
+        {horizons_header(ecliptic_frame, sun, "AU-D") + csv_records(x, y, z), as_given, "ecliptic"},
+        {horizons_header(equator_frame, sun, "AU-D") + csv_records(x, y, z), turned, "ICRF"},
+        {horizons_header(older_ecliptic, sun, "AU-D") + csv_records(x, y, z), as_given,
+         "ICRF/J2000.0 on the ecliptic"},
+        {horizons_header(older_equator, sun, "AU-D") + csv_records(x, y, z), turned,
+         "ICRF/J2000.0 on the equator"},
+        {horizons_header(ecliptic_frame, sun, "KM-S") + csv_records(x_km, y_km, z_km), km_as_given,
+         "km, ecliptic"},
+        {horizons_header(equator_frame, sun, "KM-D") + csv_records(x_km, y_km, z_km), km_turned,
+         "km a day, ICRF"},
+        {horizons_header(ecliptic_frame, sun, "AU-D") + text_records(x, y, z), as_given,
+         "text form, ecliptic"},
+        {horizons_header(older_equator, "Sun (10)", "KM-S") + text_records(x_km, y_km, z_km),
+         km_turned, "text form, km, ICRF/J2000.0 on the equator"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        std::vector<EphemerisRow> rows;
+        ASSERT_EQ("", read_table(c.table, &rows));
+        ASSERT_EQ(1U, rows.size());
+        EXPECT_EQ(2461041.5, rows[0].julian_day);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(c.expected[i], rows[0].xyz_au[i], 4e-16) << "coordinate " << i;
+        }
+    }
+}
+
+// A header that does not say what its rows are, in words the reader knows,
+// is refused, and so is a centre other than the Sun, naming it.
+TEST(EphemerisTable, HeadersThatDoNotSay) {
+    const std::string rows = csv_records("1.39", "-0.0134", "-0.0345");
+    const std::string plane =
+        "the header does not say the table's plane (Reference frame : Ecliptic of J2000.0 or "
+        "ICRF, or ICRF/J2000.0 with its Coordinate systm)";
+    struct Case {
+        std::string table;
+        std::string problem;
+    };
+    const Case cases[] = {
+        {horizons_header("", sun, "AU-D") + rows, plane},
+        {horizons_header("Reference frame : FK4/B1950.0\n", sun, "AU-D") + rows,
+         plane + "; it says \"FK4/B1950.0\""},
+        {horizons_header("Reference frame : ICRF/J2000.0\n", sun, "AU-D") + rows,
+         plane + "; it says \"ICRF/J2000.0\""},
+        {horizons_header("Reference frame : Ecliptic of J2000.0\n"
+                         "Coordinate systm: Earth Mean Equator and Equinox of Reference Epoch\n",
+                         sun, "AU-D") +
+             rows,
+         plane + "; it says \"Ecliptic of J2000.0, Earth Mean Equator and Equinox of Reference "
+                 "Epoch\""},
+        {horizons_header("Reference frame : ICRF\x1A\n", sun, "AU-D") + rows,
+         plane + "; it says \"ICRF?\""},
+        {horizons_header(ecliptic_frame, "Solar System Barycenter (0)     {source: DE441}",
+                         "AU-D") +
+             rows,
+         "centred on Solar System Barycenter; ask for a Sun-centred (@10) table"},
+        {horizons_header(ecliptic_frame, "Earth (399)                     {source: DE441}",
+                         "AU-D") +
+             rows,
+         "centred on Earth; ask for a Sun-centred (@10) table"},
+        {horizons_header(ecliptic_frame, "", "AU-D") + rows,
+         "the header does not say the table's centre (Center body name: Sun)"},
+        {horizons_header(ecliptic_frame, sun, "") + rows,
+         "the header does not say the table's units (Output units : AU-D, KM-S or KM-D)"},
+        {horizons_header(ecliptic_frame, sun, "AU-H") + rows,
+         "the header does not say the table's units (Output units : AU-D, KM-S or KM-D); it "
+         "says \"AU-H\""},
+        {"*******\nJDTDB, Calendar Date (TDB), X, Y, Z,\n" + rows, plane},
+        {horizons_header(ecliptic_frame + "Output type     : ASTROMETRIC cartesian states\n", sun,
+                         "AU-D") +
+             rows,
+         "the positions are not geometric (Output type : ASTROMETRIC cartesian states); ask for "
+         "geometric states"},
+    };
+    for (const Case& c : cases) {
+        std::vector<EphemerisRow> read;
+        EXPECT_EQ(c.problem, read_table(c.table, &read)) << c.table;
+    }
+}
+
+// The records themselves: each one whole, and the table ended by $$EOE.
+TEST(EphemerisTable, HorizonsRecords) {
+    const std::string header = horizons_header(ecliptic_frame, sun, "AU-D"); // 19 lines
+    const std::string text_record = "2461041.5 = A.D. 2026-Jan-01 00:00:00.0000 TDB\n"
+                                    " X = 1.39 Y =-0.0134 Z =-0.0345\n";
+    struct Case {
+        std::string records;
+        std::size_t rows;
+        std::string problem;
+    };
+    const Case cases[] = {
+        {"$$SOE\n" + text_record + " VX= 1 VY= 2 VZ= 3\n" +
+             "2461042.5 = A.D. 2026-Jan-02 00:00:00.0000 TDB\n X = 1.38 Y = 0.01 Z = 0\n$$EOE\n",
+         2, ""},
+        {"$$SOE\n" + text_record, 0, "the records end without $$EOE: the table is cut short"},
+        {"$$SOE\n2461041.5, A.D. 2026-Jan-01, 1.39, -0.0134, -0.0345,\n", 0,
+         "the records end without $$EOE: the table is cut short"},
+        {"$$SOE\n2461041.5 = A.D. 2026-Jan-01\n$$EOE\n", 0,
+         "line 21: a record without its X, Y, Z line"},
+        {"$$SOE\n2461041.5 = A.D. 2026-Jan-01\n VX= 1 VY= 2 VZ= 3\n$$EOE\n", 0,
+         "line 22: not a Horizons vector record"},
+        {"$$SOE\n2461041.5 = A.D.\n X = 1.39 Y =-0.0134\n$$EOE\n", 0,
+         "line 22: not a Horizons vector record"},
+        {"$$SOE\n VX= 1 VY= 2 VZ= 3\n$$EOE\n", 0, "line 21: not a Horizons vector record"},
+        {"$$SOE\n$$SOE\n$$EOE\n", 0, "line 21: a second $$SOE before $$EOE"},
+        {"$$EOE\n", 0, "line 20: $$EOE without its $$SOE"},
+    };
+    for (const Case& c : cases) {
+        std::vector<EphemerisRow> rows;
+        const std::string problem = read_table(header + c.records, &rows);
+        EXPECT_EQ(0U, problem.find(c.problem)) << problem << "\n" << c.records;
+        if (c.problem.empty()) {
+            EXPECT_EQ("", problem);
+            EXPECT_EQ(c.rows, rows.size()) << c.records;
+        }
+    }
+    std::vector<EphemerisRow> rows;
+    ASSERT_EQ("", read_table(header + "$$SOE\n" + text_record + "$$EOE\n", &rows));
+    EXPECT_EQ(-0.0134, rows[0].xyz_au[1]);
+    EXPECT_EQ(-0.0345, rows[0].xyz_au[2]);
 }
 
 TEST(EphemerisTable, RowsAFitCanUse) {
