@@ -1,0 +1,339 @@
+#include "sky/universal_kepler.hpp"
+
+#include <cmath>
+#include <numbers>
+
+namespace orbpos {
+namespace {
+
+constexpr double radians_per_degree_here = std::numbers::pi / 180.0;
+
+// Below this |x| the Stumpff functions come from their series: the closed
+// forms lose digits to cancellation as x goes to 0, and at |x| = 1 ten
+// terms reach the last bit.
+constexpr double stumpff_series_limit = 1.0;
+constexpr int stumpff_series_terms = 10;
+
+// The solution ends once its next correction would move the body by at
+// most this angle (radians, the correction in s times sqrt(mu / r)).  The
+// state at the time F(s) the solution reached is then carried to the time
+// asked for by its second-order Taylor series, whose error is of the order
+// of the cube of that angle: 1e-18 of the radius, far below the rounding.
+constexpr double settled_angle = 1e-6;
+
+// Halley's method needs some five corrections; each correction that would
+// leave the bracket is a bisection instead, and bisection alone narrows any
+// bracket of doubles to adjacent doubles in about 1100 halvings, so the
+// solution ends well within this bound for every finite input.
+constexpr int correction_bound = 1200;
+
+bool all_finite(const double* values, int count) {
+    for (int i = 0; i < count; ++i) {
+        if (!std::isfinite(values[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The factors of the series sum_j (-x)^j / (k + 2j)! for k = 2 and 3 in
+// Horner's form, 1 / ((k + 2j - 1)(k + 2j)) for j = 1..terms.
+struct SeriesFactors {
+    double c2[stumpff_series_terms + 1];
+    double c3[stumpff_series_terms + 1];
+};
+
+constexpr SeriesFactors series_factors() {
+    SeriesFactors f = {};
+    for (int j = 1; j <= stumpff_series_terms; ++j) {
+        f.c2[j] = 1.0 / ((2.0 * j + 1.0) * (2.0 * j + 2.0));
+        f.c3[j] = 1.0 / ((2.0 * j + 2.0) * (2.0 * j + 3.0));
+    }
+    return f;
+}
+
+constexpr SeriesFactors stumpff_factors = series_factors();
+
+void stumpff_series(double x, double* c2, double* c3) {
+    double sum2 = 1.0;
+    double sum3 = 1.0;
+    for (int j = stumpff_series_terms; j >= 1; --j) {
+        sum2 = 1.0 - x * sum2 * stumpff_factors.c2[j];
+        sum3 = 1.0 - x * sum3 * stumpff_factors.c3[j];
+    }
+    *c2 = sum2 / 2.0;
+    *c3 = sum3 / 6.0;
+}
+
+// The orbit's shape in the universal variable s: for the perihelion state
+// (r0 = q, r0 . v0 = 0) the elapsed time is F(s) = q s c1 + mu s^3 c3 and the
+// distance r = F'(s) = q c0 + mu s^2 c2.
+struct KeplerValues {
+    double c[4];
+    double elapsed_days; // F(s)
+    double radius_au;    // r = F'(s)
+};
+
+KeplerValues kepler_values(double s, double q, double mu, double beta) {
+    KeplerValues k = {};
+    const double s2 = s * s;
+    stumpff(beta * s2, k.c);
+    k.elapsed_days = q * s * k.c[1] + mu * s2 * s * k.c[3];
+    k.radius_au = q * k.c[0] + mu * s2 * k.c[2];
+    return k;
+}
+
+// s for the parabola through the same perihelion, where F(s) = q s + mu s^3 / 6
+// (Barker's equation solved in closed form): the start of the solution.
+double parabolic_start(double elapsed_days, double q, double mu) {
+    const double w_scale = std::sqrt(mu / (2.0 * q * q * q));
+    const double w_target = elapsed_days * w_scale; // tan(nu/2) + tan(nu/2)^3 / 3
+    const double z = 1.5 * w_target + std::sqrt(2.25 * w_target * w_target + 1.0);
+    const double y = std::cbrt(z);
+    // tan(nu/2) = y - 1/y, written without the cancellation at small w.
+    const double tan_half = 3.0 * w_target / (y * y + 1.0 + 1.0 / (y * y));
+    return tan_half * std::sqrt(2.0 * q / mu);
+}
+
+// sin x for x in [0, pi], within 0.0017: Bhaskara's rational approximation.
+double bhaskara_sine(double x) {
+    const double p = x * (std::numbers::pi - x);
+    return 16.0 * p / (5.0 * std::numbers::pi * std::numbers::pi - 4.0 * p);
+}
+
+// A start from the eccentric or hyperbolic anomaly, for orbits well away
+// from the parabola.
+double anomaly_start(double elapsed_days, double eccentricity, double mu, double beta) {
+    const double root_beta = std::sqrt(std::fabs(beta));
+    const double mean_anomaly = elapsed_days * root_beta * beta / mu * (beta > 0 ? 1.0 : -1.0);
+    if (beta > 0) {
+        // One Newton step of Kepler's equation from E = M, with Bhaskara's
+        // sine (within 0.0017 on [0, pi]) in place of the true one: the
+        // start costs no trigonometric call, and Halley's method then
+        // settles in two corrections on main-belt orbits.
+        const double e = eccentricity;
+        const double m = mean_anomaly;
+        const double sine = bhaskara_sine(m);
+        const double half_sine = bhaskara_sine(0.5 * m);
+        const double cosine = 1.0 - 2.0 * half_sine * half_sine;
+        const double anomaly = e < 0.8 ? m + e * sine / (1.0 - e * cosine) : m + 0.85 * e;
+        return anomaly / root_beta;
+    }
+    return std::log(2.0 * mean_anomaly / eccentricity + 1.8) / root_beta;
+}
+
+// Solves F(s) = elapsed_days for s > 0 (elapsed_days > 0) by Halley's method,
+// kept inside a bracket of the root: F increases (F' = r > 0), F(0) = 0, and
+// F' >= q gives s <= elapsed_days / q.  An ellipse's elapsed time is within
+// half a period, so there also s <= pi / sqrt(beta).
+bool solve_universal(double elapsed_days, double q, double eccentricity, double mu, double beta,
+                     KeplerValues* at_root, double* s_root) {
+    double low = 0.0;
+    double high = elapsed_days / q;
+    if (beta > 0) {
+        high = std::fmin(high, std::numbers::pi / std::sqrt(beta));
+    }
+    const bool near_parabola = std::fabs(1.0 - eccentricity) < 0.1;
+    double s = near_parabola ? parabolic_start(elapsed_days, q, mu)
+                             : anomaly_start(elapsed_days, eccentricity, mu, beta);
+    if (!(s > low && s < high)) {
+        s = 0.5 * (low + high);
+    }
+    for (int step = 0; step < correction_bound; ++step) {
+        const KeplerValues k = kepler_values(s, q, mu, beta);
+        const double excess = k.elapsed_days - elapsed_days;
+        // A value that overflowed lies beyond the root, where F is huge.
+        if (!std::isfinite(excess) || !std::isfinite(k.radius_au) || excess > 0) {
+            high = s;
+        } else {
+            low = s;
+        }
+        double next = s;
+        if (std::isfinite(excess) && std::isfinite(k.radius_au)) {
+            const double curvature = mu * eccentricity * s * k.c[1]; // F''(s)
+            const double denominator = 2.0 * k.radius_au * k.radius_au - excess * curvature;
+            const double correction = 2.0 * excess * k.radius_au / denominator;
+            if (std::fabs(correction) * std::sqrt(mu / k.radius_au) <= settled_angle ||
+                excess == 0.0) {
+                *at_root = k;
+                *s_root = s;
+                return true;
+            }
+            next = s - correction;
+        }
+        if (!(next > low && next < high)) {
+            next = 0.5 * (low + high);
+            if (next <= low || next >= high) {
+                // The bracket is down to adjacent doubles: s is the root.
+                *at_root = k;
+                *s_root = s;
+                return std::isfinite(excess) && std::isfinite(k.radius_au);
+            }
+        }
+        s = next;
+    }
+    return false;
+}
+
+// The unit vectors to the perihelion (P) and along the motion there (Q) in
+// the ecliptic frame of the elements.
+void orientation(double node_deg, double perihelion_argument_deg, double inclination_deg,
+                 UniversalOrbit* orbit) {
+    const double node = node_deg * radians_per_degree_here;
+    const double argument = perihelion_argument_deg * radians_per_degree_here;
+    const double inclination = inclination_deg * radians_per_degree_here;
+    const double sn = std::sin(node);
+    const double cn = std::cos(node);
+    const double sw = std::sin(argument);
+    const double cw = std::cos(argument);
+    const double si = std::sin(inclination);
+    const double ci = std::cos(inclination);
+    orbit->perihelion_direction[0] = cw * cn - sw * sn * ci;
+    orbit->perihelion_direction[1] = cw * sn + sw * cn * ci;
+    orbit->perihelion_direction[2] = sw * si;
+    orbit->motion_direction[0] = -sw * cn - cw * sn * ci;
+    orbit->motion_direction[1] = -sw * sn + cw * cn * ci;
+    orbit->motion_direction[2] = cw * si;
+}
+
+} // namespace
+
+void stumpff(double x, double c[4]) {
+    if (std::fabs(x) < stumpff_series_limit) {
+        stumpff_series(x, &c[2], &c[3]);
+        c[0] = 1.0 - x * c[2];
+        c[1] = 1.0 - x * c[3];
+        return;
+    }
+    if (x > 0) {
+        const double y = std::sqrt(x);
+        double sine = 0.0;
+        double cosine = 0.0;
+        ::sincos(y, &sine, &cosine); // glibc: one reduction for both
+
+        c[0] = cosine;
+        c[1] = sine / y;
+        c[2] = (1.0 - cosine) / x;
+        c[3] = (y - sine) / (x * y);
+        return;
+    }
+    const double y = std::sqrt(-x);
+    const double sine = std::sinh(y);
+    const double cosine = std::cosh(y);
+    c[0] = cosine;
+    c[1] = sine / y;
+    c[2] = (cosine - 1.0) / -x;
+    c[3] = (sine - y) / (-x * y);
+}
+
+bool orbit_from_perihelion(double perihelion_distance_au, double eccentricity, double perihelion_jd,
+                           double node_deg, double perihelion_argument_deg, double inclination_deg,
+                           double gm_au3_per_day2, UniversalOrbit* orbit) {
+    const double given[] = {perihelion_distance_au,  eccentricity,    perihelion_jd,  node_deg,
+                            perihelion_argument_deg, inclination_deg, gm_au3_per_day2};
+    if (!all_finite(given, 7) || !(perihelion_distance_au > 0) || !(eccentricity >= 0) ||
+        !(gm_au3_per_day2 > 0)) {
+        return false;
+    }
+    orbit->perihelion_distance_au = perihelion_distance_au;
+    orbit->eccentricity = eccentricity;
+    orbit->gm_au3_per_day2 = gm_au3_per_day2;
+    orbit->reference_jd = perihelion_jd;
+    orbit->days_from_perihelion = 0.0;
+    orientation(node_deg, perihelion_argument_deg, inclination_deg, orbit);
+    return true;
+}
+
+bool orbit_from_mean_anomaly(double semi_major_axis_au, double eccentricity,
+                             double mean_anomaly_deg, double mean_motion_deg_per_day,
+                             double epoch_jd, double node_deg, double perihelion_argument_deg,
+                             double inclination_deg, UniversalOrbit* orbit) {
+    const double given[] = {semi_major_axis_au,      eccentricity,   mean_anomaly_deg,
+                            mean_motion_deg_per_day, epoch_jd,       node_deg,
+                            perihelion_argument_deg, inclination_deg};
+    if (!all_finite(given, 8) || !(semi_major_axis_au > 0) || !(eccentricity >= 0) ||
+        !(eccentricity < 1) || !(mean_motion_deg_per_day > 0)) {
+        return false;
+    }
+    const double n = mean_motion_deg_per_day * radians_per_degree_here;
+    const double a = semi_major_axis_au;
+    const double mu = n * n * a * a * a;
+    // M within half a turn of 0, so the time from perihelion is the nearest.
+    const double m = std::remainder(mean_anomaly_deg, 360.0) * radians_per_degree_here;
+    const double q = a * (1.0 - eccentricity);
+    if (!std::isfinite(mu) || !(mu > 0) || !(q > 0)) {
+        return false;
+    }
+    orbit->perihelion_distance_au = q;
+    orbit->eccentricity = eccentricity;
+    orbit->gm_au3_per_day2 = mu;
+    orbit->reference_jd = epoch_jd;
+    orbit->days_from_perihelion = m / n;
+    orientation(node_deg, perihelion_argument_deg, inclination_deg, orbit);
+    return true;
+}
+
+bool universal_position(const UniversalOrbit& orbit, double tt_jd, double position[3],
+                        double velocity[3]) {
+    const double q = orbit.perihelion_distance_au;
+    const double e = orbit.eccentricity;
+    const double mu = orbit.gm_au3_per_day2;
+    const double beta = mu * (1.0 - e) / q; // mu / a, 0 on a parabola
+    double elapsed = (tt_jd - orbit.reference_jd) + orbit.days_from_perihelion;
+    if (!std::isfinite(elapsed)) {
+        return false;
+    }
+    // An ellipse repeats: the time within half a period of the perihelion.
+    if (beta > 0) {
+        const double period = 2.0 * std::numbers::pi * (q / (1.0 - e)) / std::sqrt(beta);
+        if (std::isfinite(period) && std::fabs(elapsed) > 0.5 * period) {
+            elapsed -= period * std::nearbyint(elapsed / period);
+        }
+    }
+    // F is odd in s: solve for the time's size and give s its sign.
+    KeplerValues k = kepler_values(0.0, q, mu, beta);
+    double s = 0.0;
+    if (elapsed != 0.0) {
+        if (!solve_universal(std::fabs(elapsed), q, e, mu, beta, &k, &s)) {
+            return false;
+        }
+        s = std::copysign(s, elapsed);
+        k.elapsed_days = std::copysign(k.elapsed_days, elapsed);
+    }
+    const double remaining_days = elapsed - k.elapsed_days;
+    // Gauss's f and g from the perihelion state (q P, v0 Q), for the time
+    // F(s) the solution settled on.
+    // g = F(s) - mu s^3 c3 is written as q s c1, which it equals exactly:
+    // far out the difference would cancel to nothing.  Likewise
+    // g' = 1 - mu s^2 c2 / r = q c0 / r.
+    const double v0 = std::sqrt(mu * (1.0 + e) / q);
+    const double s2 = s * s;
+    const double f = 1.0 - mu / q * s2 * k.c[2];
+    const double g = q * s * k.c[1];
+    const double f_rate = -mu / (k.radius_au * q) * s * k.c[1];
+    const double g_rate = q * k.c[0] / k.radius_au;
+    // The acceleration -mu r / |r|^3 carries the state over the remaining time.
+    const double pull = -mu / (k.radius_au * k.radius_au * k.radius_au);
+    const double dt = remaining_days;
+    double motion[3];
+    for (int axis = 0; axis < 3; ++axis) {
+        const double p = orbit.perihelion_direction[axis];
+        const double m = orbit.motion_direction[axis];
+        const double at_solution = f * q * p + g * v0 * m;
+        const double moving = f_rate * q * p + g_rate * v0 * m;
+        const double acceleration = pull * at_solution;
+        position[axis] = at_solution + dt * (moving + 0.5 * dt * acceleration);
+        motion[axis] = moving + dt * acceleration;
+    }
+    if (!all_finite(position, 3) || !all_finite(motion, 3)) {
+        return false;
+    }
+    if (velocity != nullptr) {
+        for (int axis = 0; axis < 3; ++axis) {
+            velocity[axis] = motion[axis];
+        }
+    }
+    return true;
+}
+
+} // namespace orbpos
