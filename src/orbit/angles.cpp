@@ -25,6 +25,13 @@ double tan_deg(double angle_deg) {
     return to_double(tanl(to_extended(radians_of(angle_deg))));
 }
 
+SineCosine sin_cos_deg(double angle_deg) {
+    long double sine = 0;
+    long double cosine = 0;
+    sincosl(to_extended(radians_of(angle_deg)), &sine, &cosine);
+    return {to_double(sine), to_double(cosine)};
+}
+
 double norm360(double angle_deg) {
     // The remainder keeps the sign of the angle, so -360 gives a negative
     // zero, which is not below 0 and is returned as it is.

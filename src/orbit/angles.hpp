@@ -21,6 +21,19 @@ double sin_deg(double angle_deg);
 double cos_deg(double angle_deg);
 double tan_deg(double angle_deg);
 
+// The sine and the cosine of one angle in degrees, as a pair.
+struct SineCosine {
+    double sine;
+    double cosine;
+};
+
+// Sine and cosine of angle_deg, degrees, computed together.
+// Returns {sin_deg(angle_deg), cos_deg(angle_deg)} bit for bit, faults
+// included: the library's joint sine and cosine gives the same extended
+// results as its separate sine and cosine and raises the same faults, for
+// about half the cost of the two.
+SineCosine sin_cos_deg(double angle_deg);
+
 // Reduces an angle in degrees into [0, 360): the floating-point remainder of
 // angle_deg / 360, which keeps the sign of angle_deg, plus 360 if it is below 0.
 // A tiny negative remainder can give exactly 360, and -360 gives -0.

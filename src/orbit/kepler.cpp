@@ -64,11 +64,13 @@ double solve_safeguarded(double mean_anomaly_deg, double eccentricity, int* step
 } // namespace
 
 double kepler_correction(double mean_anomaly_deg, double eccentricity, double anomaly_deg) {
-    const long double numerator =
-        to_extended(sin_deg(anomaly_deg)) * (to_extended(eccentricity) / DEG) +
-        (to_extended(mean_anomaly_deg) - to_extended(anomaly_deg));
-    const long double denominator =
-        1.0L - to_extended(cos_deg(anomaly_deg)) * to_extended(eccentricity);
+    // The cosine joins the sine, ahead of the numerator: it faults only on
+    // an angle whose sine has faulted first, so the first fault stays the
+    // one the formula order gives.
+    const SineCosine angle = sin_cos_deg(anomaly_deg);
+    const long double numerator = to_extended(angle.sine) * (to_extended(eccentricity) / DEG) +
+                                  (to_extended(mean_anomaly_deg) - to_extended(anomaly_deg));
+    const long double denominator = 1.0L - to_extended(angle.cosine) * to_extended(eccentricity);
     return to_double(numerator / denominator);
 }
 

@@ -38,8 +38,10 @@ OrbitAtDate elements_at(const ElementSet& elements, double julian_day) {
 double true_anomaly_deg(double eccentric_anomaly_deg, double eccentricity) {
     const ext e = to_extended(eccentricity);
     const ext root = sqrtl(to_extended(to_double(1.0L - e * e)));
-    const double along_minor = to_double(root * to_extended(sin_deg(eccentric_anomaly_deg)));
-    const double along_major = to_double(to_extended(cos_deg(eccentric_anomaly_deg)) - e);
+    // After the root, as the sine was: the root's faults still come first.
+    const SineCosine anomaly = sin_cos_deg(eccentric_anomaly_deg);
+    const double along_minor = to_double(root * to_extended(anomaly.sine));
+    const double along_major = to_double(to_extended(anomaly.cosine) - e);
     return to_double(atan2l(to_extended(along_minor), to_extended(along_major)) / DEG);
 }
 
@@ -67,9 +69,12 @@ HelioPosition compute_position(const ElementSet& elements, double julian_day) {
         to_extended(nu) + to_extended(orbit.perihelion_longitude_deg) - to_extended(node)));
 
     // The angle along the ecliptic from the node, radians, in (-pi, pi].
+    // The cosine of u joins its sine, ahead of the product, which cannot fault.
+    const double cos_i = cos_deg(i);
+    const SineCosine along_orbit = sin_cos_deg(u);
     const double psi =
-        to_double(atan2l(to_extended(to_double(to_extended(cos_deg(i)) * to_extended(sin_deg(u)))),
-                         to_extended(cos_deg(u))));
+        to_double(atan2l(to_extended(to_double(to_extended(cos_i) * to_extended(along_orbit.sine))),
+                         to_extended(along_orbit.cosine)));
 
     HelioPosition position = {};
     position.mean_longitude = norm360(orbit.mean_longitude_deg);
