@@ -5,6 +5,7 @@
 #include "orbit/angles.hpp"
 #include "orbit/position.hpp"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -55,13 +56,32 @@ void name_source(const MpcOrbit& orbit, const char** begin, const char** end) {
         }
         return;
     }
-    // (1) Ceres: the name after the number; 2024 YR4: the designation.
+    // (1) Ceres: the name after the number; 2024 YR4: the designation;
+    // (1) alone, as a packed designation unpacks: the number.
     if (text[0] == '(') {
         const char* close = std::strchr(text, ')');
-        if (close != nullptr) {
+        if (close != nullptr && close[1] != '\0') {
             *begin = close + 1;
         }
     }
+}
+
+// The number in the fewest digits that read back as the same double.
+void append_shortest(BoundedText& w, double value) {
+    char digits[32];
+    const auto written = std::to_chars(digits, digits + sizeof digits, value);
+    append_text(w, digits, static_cast<std::size_t>(written.ptr - digits));
+}
+
+// "# magnitude asteroid H G" or "# magnitude comet H K", if the line gave them.
+void append_magnitude(BoundedText& w, const MpcOrbit& orbit) {
+    if (!orbit.has_magnitude) {
+        return;
+    }
+    append_text(w, orbit.comet ? "\n# magnitude comet " : "\n# magnitude asteroid ");
+    append_shortest(w, orbit.absolute_magnitude);
+    append_text(w, " ");
+    append_shortest(w, orbit.magnitude_slope);
 }
 
 } // namespace
@@ -91,6 +111,7 @@ std::size_t element_file_text(const MpcOrbit& orbit, const char* source_line,
     put_visible(w, source_line, source_length);
     append_text(w, "\n# Body: ");
     put_visible(w, orbit.readable, std::strlen(orbit.readable));
+    append_magnitude(w, orbit);
     char line[256];
     const bool midnight = orbit.epoch_day == std::floor(orbit.epoch_day);
     (void)std::snprintf(line, sizeof line, "\n# Epoch: %04d-%02d-%s%g%s TT (JD %.6f)\n",

@@ -19,7 +19,9 @@ ElementSet elements_of(const MpcOrbit& orbit);
 inline constexpr std::size_t element_text_size = 4096;
 
 // Writes the element file's text into text[0..element_text_size): comment
-// lines with the source line, the body, the epoch, the frame and how long
+// lines with the source line, the body, its magnitude parameters if the
+// line gives them ("# magnitude asteroid H G" or "# magnitude comet H K",
+// each number in its shortest form), the epoch, the frame and how long
 // such elements stay good, then the 25 values, each with the fewest digits
 // that read back as the same double.  Returns its length.
 std::size_t element_file_text(const MpcOrbit& orbit, const char* source_line,
@@ -30,7 +32,8 @@ std::size_t element_file_text(const MpcOrbit& orbit, const char* source_line,
 // given with -n is taken as it is, the same way.  Returns false if nothing
 // is left of it.
 //   "(1) Ceres" -> CERES.KPL, "2024 YR4" -> 2024YR4.KPL, "1P/Halley" ->
-//   1P.KPL, "C/1995 O1 (Hale-Bopp)" -> C1995O1.KPL.
+//   1P.KPL, "C/1995 O1 (Hale-Bopp)" -> C1995O1.KPL; a number alone, "(1)",
+//   -> 1.KPL.
 bool body_file_name(const MpcOrbit& orbit, const char* given_name, char* name,
                     std::size_t name_size);
 

@@ -32,10 +32,13 @@ struct Options {
     bool replace = false;
 };
 
-// A line held until it is known whether it was header.
+// A line held until it is known whether it was header.  One with an orbit
+// line's layout is reported even then: it is a bad orbit line, not header.
 struct HeldLine {
     long number;
     const char* reason;
+    bool orbit_layout;
+    char fault[sizeof MpcOrbit::fault]; // the reason, if it was the orbit's own words
 };
 
 // One input file as it is read.
@@ -43,6 +46,7 @@ struct Source {
     const char* label; // the file name in messages
     long line_number;
     bool orbit_seen;
+    long orbit_lines; // lines with an orbit line's layout, valid or not
     bool header_ended;
     int held_count;
     HeldLine held[most_header_lines];
@@ -85,11 +89,27 @@ void line_error(Import& run, const Source& source, long line, const char* reason
     run.failed = true;
 }
 
-void release_held_lines(Import& run, Source& source) {
+// Reports the held lines: all of them, or at the header's end only those
+// with an orbit line's layout.
+void release_held_lines(Import& run, Source& source, bool orbit_layout_only) {
     for (int i = 0; i < source.held_count; ++i) {
-        line_error(run, source, source.held[i].number, source.held[i].reason);
+        const HeldLine& held = source.held[i];
+        if (!orbit_layout_only || held.orbit_layout) {
+            line_error(run, source, held.number, held.reason);
+        }
     }
     source.held_count = 0;
+}
+
+void hold_line(Source& source, const char* reason, bool orbit_layout, const MpcOrbit& orbit) {
+    HeldLine& held = source.held[source.held_count++];
+    held.number = source.line_number;
+    held.orbit_layout = orbit_layout;
+    held.reason = reason;
+    if (reason == orbit.fault) { // it lives in orbit, which goes out of scope
+        std::memcpy(held.fault, orbit.fault, sizeof held.fault);
+        held.reason = held.fault;
+    }
 }
 
 void write_body(Import& run, const Source& source, long line, const MpcOrbit& orbit,
@@ -157,22 +177,24 @@ void take_line(Import& run, Source& source, const char* text, std::size_t length
     }
     if (kind == MpcLineKind::dashes && maybe_header) {
         source.header_ended = true;
-        source.held_count = 0; // they were the header
+        release_held_lines(run, source, true); // the others were the header
         return;
     }
+    const bool orbit_layout = kind == MpcLineKind::minor_planet || kind == MpcLineKind::comet;
+    source.orbit_lines += orbit_layout ? 1 : 0;
     MpcOrbit orbit;
-    const char* reason = kind == MpcLineKind::minor_planet || kind == MpcLineKind::comet
-                             ? read_mpc_orbit(text, length, kind, &orbit)
-                             : "not an orbit line of either Minor Planet Center format";
+    orbit.fault[0] = '\0';
+    const char* reason = orbit_layout ? read_mpc_orbit(text, length, kind, &orbit)
+                                      : "not an orbit line of either Minor Planet Center format";
     if (reason != nullptr) {
         if (maybe_header && source.held_count < most_header_lines) {
-            source.held[source.held_count++] = {source.line_number, reason};
+            hold_line(source, reason, orbit_layout, orbit);
         } else {
             line_error(run, source, source.line_number, reason);
         }
         return;
     }
-    release_held_lines(run, source);
+    release_held_lines(run, source, false);
     source.orbit_seen = true;
     take_orbit(run, source, orbit, text, length);
 }
@@ -199,11 +221,11 @@ void read_source(Import& run, std::FILE* input, Source& source) {
         }
         take_line(run, source, line, length);
     }
-    release_held_lines(run, source);
+    release_held_lines(run, source, false);
 }
 
 void import_file(Import& run, const char* path) {
-    static Source source; // 3 KiB of held lines, one input at a time
+    static Source source; // 20 KiB of held lines, one input at a time
     source = Source{};
     const bool standard_input = std::strcmp(path, "-") == 0;
     source.label = standard_input ? "(standard input)" : path;
@@ -216,6 +238,9 @@ void import_file(Import& run, const char* path) {
     read_source(run, input, source);
     if (std::ferror(input) != 0) {
         message("%s: read error", source.label);
+        run.failed = true;
+    } else if (!run.stopped && source.orbit_lines == 0) {
+        (void)std::fprintf(stderr, "orbpos-import: %s: no orbit lines\n", source.label);
         run.failed = true;
     }
     if (!standard_input) {

@@ -9,6 +9,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace orbpos {
@@ -18,6 +19,30 @@ namespace {
 constexpr std::size_t minor_planet_min_length = 103;
 // Comets: the inclination ends at column 79.
 constexpr std::size_t comet_min_length = 79;
+
+// Columns first..last (1-based) that the format keeps blank between fields.
+struct Span {
+    std::size_t first, last;
+};
+
+// The minor planets' layout: 202 columns, with the separators of the
+// format's description, from the designation's to the readable name's.
+constexpr std::size_t minor_planet_width = 202;
+constexpr Span minor_planet_separators[] = {
+    {8, 8},     {14, 14},   {20, 20},   {26, 26},   {36, 37},   {47, 48},   {58, 59},
+    {69, 70},   {80, 80},   {92, 92},   {104, 105}, {107, 107}, {117, 117}, {123, 123},
+    {127, 127}, {137, 137}, {142, 142}, {146, 146}, {150, 150}, {161, 161}, {166, 166},
+};
+
+// The comets' layout: 168 columns, up to the reference after the name.
+constexpr std::size_t comet_width = 168;
+constexpr Span comet_separators[] = {
+    {13, 14}, {19, 19}, {22, 22}, {30, 30}, {40, 41},   {50, 51},   {60, 61},
+    {70, 71}, {80, 81}, {90, 91}, {96, 96}, {101, 102}, {159, 159},
+};
+
+// A minor planet's slope parameter where the line leaves it blank.
+constexpr double default_slope_g = 0.15;
 
 // The text of columns first..last (1-based), clipped to the line, trimmed.
 struct Field {
@@ -116,7 +141,179 @@ const char* read_columns(const char* text, std::size_t length, const Column (&co
     return nullptr;
 }
 
+// The reason the line's columns are out of the layout, in orbit->fault, or
+// nullptr: the leftmost separator column that is not blank, or tab in the
+// layout's columns (a tab in a separator column is the first kind).
+template <std::size_t count>
+const char* shifted_columns(const char* text, std::size_t length, const Span (&separators)[count],
+                            std::size_t width, MpcOrbit* orbit) {
+    const std::size_t checked = length < width ? length : width;
+    std::size_t separator = 0; // the column, 1-based; 0: none
+    for (const Span& s : separators) {
+        for (std::size_t column = s.first; separator == 0 && column <= s.last && column <= checked;
+             ++column) {
+            separator = text[column - 1] != ' ' ? column : 0;
+        }
+    }
+    const void* tab_at = std::memchr(text, '\t', checked);
+    const std::size_t tab =
+        tab_at != nullptr ? static_cast<std::size_t>(static_cast<const char*>(tab_at) - text) + 1
+                          : 0;
+    if (separator == 0 && tab == 0) {
+        return nullptr;
+    }
+    const bool blank_kind = separator != 0 && (tab == 0 || separator <= tab);
+    (void)std::snprintf(orbit->fault, sizeof orbit->fault,
+                        blank_kind ? "column %zu should be blank: the line's columns have shifted"
+                                   : "column %zu holds a tab: the line's columns have shifted",
+                        blank_kind ? separator : tab);
+    return orbit->fault;
+}
+
+// A minor-planet line that reaches past column 194 ends with the date of
+// its last observation, YYYYMMDD in columns 195-202, and nothing after it:
+// with no separator before it, a shift there would otherwise move a digit
+// into the readable designation, and so into the file's name.
+bool last_observation_in_place(const char* text, std::size_t length) {
+    const Field date = field(text, length, 195, length);
+    if (is_blank(date)) {
+        return true;
+    }
+    if (length < minor_planet_width || !is_blank(field(text, length, 203, length))) {
+        return false;
+    }
+    for (std::size_t i = 194; i < minor_planet_width; ++i) {
+        if (!is_digit(text[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Base 62 as the packed designations use it: 0-9, A-Z = 10-35, a-z = 36-61;
+// -1 if not such a character.
+int base62_value(char c) {
+    if (is_digit(c)) {
+        return c - '0';
+    }
+    if (c >= 'A' && c <= 'Z') {
+        return c - 'A' + 10;
+    }
+    if (c >= 'a' && c <= 'z') {
+        return c - 'a' + 36;
+    }
+    return -1;
+}
+
+bool all_digits(const char* begin, const char* end) {
+    for (const char* c = begin; c < end; ++c) {
+        if (!is_digit(*c)) {
+            return false;
+        }
+    }
+    return begin < end;
+}
+
+// A packed number: 00001, A0001 (A = 10, so 100001), ~0000 (620000 + the
+// four characters in base 62).  Returns 0 if the text is none.
+long packed_number(const char* p, std::size_t length) {
+    if (length != 5) {
+        return 0;
+    }
+    if (p[0] == '~') {
+        long value = 0;
+        for (std::size_t i = 1; i < 5; ++i) {
+            const int digit = base62_value(p[i]);
+            if (digit < 0) {
+                return 0;
+            }
+            value = value * 62 + digit;
+        }
+        return 620000 + value;
+    }
+    const int head = base62_value(p[0]);
+    if (head < 0 || !all_digits(p + 1, p + 5)) {
+        return 0;
+    }
+    const long tail =
+        ((p[1] - '0') * 1000L) + ((p[2] - '0') * 100L) + ((p[3] - '0') * 10L) + (p[4] - '0');
+    return (head * 10000L) + tail;
+}
+
+bool is_designation_letter(char c) {
+    return c >= 'A' && c <= 'Z' && c != 'I';
+}
+
+// A packed provisional designation, K15A02B -> 2015 AB2 (century I, J, K;
+// half-month letter; cycle count in base 62 and a digit; second letter), or
+// a survey designation, PLS2040 -> 2040 P-L, T1S3138 -> 3138 T-1.
+bool unpack_provisional(const char* p, std::size_t length, char* out, std::size_t size) {
+    if (length != 7) {
+        return false;
+    }
+    if (all_digits(p + 3, p + 7) && p[2] == 'S' &&
+        ((p[0] == 'P' && p[1] == 'L') || (p[0] == 'T' && p[1] >= '1' && p[1] <= '3'))) {
+        (void)std::snprintf(out, size, "%.4s %c-%c", p + 3, p[0], p[1]);
+        return true;
+    }
+    const char* const centuries = "IJK";
+    const char* const century = p[0] != '\0' ? std::strchr(centuries, p[0]) : nullptr;
+    const int cycle_high = base62_value(p[4]);
+    if (century == nullptr || !all_digits(p + 1, p + 3) || !is_designation_letter(p[3]) ||
+        p[3] == 'Z' || cycle_high < 0 || !is_digit(p[5]) || !is_designation_letter(p[6])) {
+        return false;
+    }
+    const int year =
+        ((18 + static_cast<int>(century - centuries)) * 100) + ((p[1] - '0') * 10) + (p[2] - '0');
+    const int cycle = (cycle_high * 10) + (p[5] - '0');
+    if (cycle == 0) {
+        (void)std::snprintf(out, size, "%d %c%c", year, p[3], p[6]);
+    } else {
+        (void)std::snprintf(out, size, "%d %c%c%d", year, p[3], p[6], cycle);
+    }
+    return true;
+}
+
+// The readable designation for a packed one (columns 1-7).
+void unpack_designation(Field packed, MpcOrbit* orbit) {
+    const auto length = static_cast<std::size_t>(packed.end - packed.begin);
+    const long number = packed_number(packed.begin, length);
+    if (number > 0) {
+        (void)std::snprintf(orbit->readable, sizeof orbit->readable, "(%ld)", number);
+        return;
+    }
+    if (!unpack_provisional(packed.begin, length, orbit->readable, sizeof orbit->readable)) {
+        copy_readable(packed, orbit);
+    }
+}
+
+// The magnitude parameters from the fields of H and of the slope: a blank H
+// gives none; a blank slope gives *blank_slope, or none if that is nullptr.
+const char* read_magnitude(Field h, Field slope, const double* blank_slope, const char* h_reason,
+                           const char* slope_reason, MpcOrbit* orbit) {
+    double h_value = 0;
+    double slope_value = blank_slope != nullptr ? *blank_slope : 0;
+    if (!is_blank(h) && !number_of(h, &h_value)) {
+        return h_reason;
+    }
+    if (!is_blank(slope) && !number_of(slope, &slope_value)) {
+        return slope_reason;
+    }
+    orbit->has_magnitude = !is_blank(h) && (!is_blank(slope) || blank_slope != nullptr);
+    orbit->absolute_magnitude = orbit->has_magnitude ? h_value : 0;
+    orbit->magnitude_slope = orbit->has_magnitude ? slope_value : 0;
+    return nullptr;
+}
+
 const char* read_minor_planet(const char* text, std::size_t length, MpcOrbit* orbit) {
+    if (const char* reason =
+            shifted_columns(text, length, minor_planet_separators, minor_planet_width, orbit)) {
+        return reason;
+    }
+    if (!last_observation_in_place(text, length)) {
+        return "columns 195-202 hold no date of last observation (YYYYMMDD) and nothing after "
+               "it: the line's columns have shifted";
+    }
     if (length < minor_planet_min_length) {
         return "the line is too short for a minor-planet orbit (103 columns at least)";
     }
@@ -150,12 +347,23 @@ const char* read_minor_planet(const char* text, std::size_t length, MpcOrbit* or
     if (!(orbit->mean_motion_deg_per_day > 0)) {
         return "the mean daily motion is not positive";
     }
+    if (const char* reason = read_magnitude(
+            field(text, length, 9, 13), field(text, length, 15, 19), &default_slope_g,
+            "the absolute magnitude H (columns 9-13) is not a number",
+            "the slope parameter G (columns 15-19) is not a number", orbit)) {
+        return reason;
+    }
     orbit->comet = false;
     orbit->epoch_year = year;
     orbit->epoch_month = month;
     orbit->epoch_day = day;
     orbit->epoch_jd = julian_day_from_calendar(year, month, day);
-    copy_readable(field(text, length, 167, 194), orbit);
+    const Field readable = field(text, length, 167, 194);
+    if (is_blank(readable)) {
+        unpack_designation(field(text, length, 1, 7), orbit);
+    } else {
+        copy_readable(readable, orbit);
+    }
     return nullptr;
 }
 
@@ -170,6 +378,9 @@ bool comet_date(const char* text, std::size_t length, std::size_t year_first, st
 }
 
 const char* read_comet(const char* text, std::size_t length, MpcOrbit* orbit) {
+    if (const char* reason = shifted_columns(text, length, comet_separators, comet_width, orbit)) {
+        return reason;
+    }
     if (length < comet_min_length) {
         return "the line is too short for a comet orbit (79 columns at least)";
     }
@@ -201,6 +412,13 @@ const char* read_comet(const char* text, std::size_t length, MpcOrbit* orbit) {
     if (!(orbit->eccentricity >= 0)) {
         return "the eccentricity is negative";
     }
+    // A comet's slope K has no customary value to stand for a blank one.
+    if (const char* reason =
+            read_magnitude(field(text, length, 92, 95), field(text, length, 97, 100), nullptr,
+                           "the absolute magnitude (columns 92-95) is not a number",
+                           "the magnitude slope K (columns 97-100) is not a number", orbit)) {
+        return reason;
+    }
     orbit->comet = true;
     orbit->perihelion_jd = perihelion_jd;
     orbit->epoch_year = year;
@@ -225,6 +443,16 @@ const char* read_comet(const char* text, std::size_t length, MpcOrbit* orbit) {
         norm360(orbit->mean_motion_deg_per_day * (orbit->epoch_jd - orbit->perihelion_jd));
     copy_readable(field(text, length, 103, 158), orbit);
     return nullptr;
+}
+
+bool four_digits_at(const char* text, std::size_t length, std::size_t at) {
+    return at + 4 <= length && all_digits(text + at, text + at + 4);
+}
+
+// text[at..at+3) is a packed epoch's century letter and two digits of the
+// year; text holds 25 bytes at least.
+bool packed_century_at(const char* text, std::size_t at) {
+    return text[at] >= 'I' && text[at] <= 'K' && is_digit(text[at + 1]) && is_digit(text[at + 2]);
 }
 
 bool is_orbit_type(char c) {
@@ -253,13 +481,18 @@ MpcLineKind mpc_line_kind(const char* text, std::size_t length) {
     for (const char* c = number.begin; c < number.end; ++c) {
         number_ok = number_ok && is_digit(*c);
     }
-    if (length >= 18 && number_ok && is_orbit_type(text[4]) && is_digit(text[14]) &&
-        is_digit(text[17])) {
+    // Shifted by one column either way, the year starts in column 14 or 16.
+    if (length >= 18 && number_ok && is_orbit_type(text[4]) &&
+        ((is_digit(text[14]) && is_digit(text[17])) || four_digits_at(text, length, 13) ||
+         four_digits_at(text, length, 15))) {
         return MpcLineKind::comet;
     }
     // A minor-planet line: a designation in columns 1-7 and a packed epoch
-    // in columns 21-25 after a blank column 20.
-    if (length >= 25 && text[0] != ' ' && text[19] == ' ' && text[20] >= 'I' && text[20] <= 'K') {
+    // in columns 21-25 after a blank column 20, or such an epoch's century
+    // and year in columns 20-22 or 22-24 when the line has shifted.
+    if (length >= 25 && text[0] != ' ' &&
+        ((text[19] == ' ' && text[20] >= 'I' && text[20] <= 'K') || packed_century_at(text, 19) ||
+         packed_century_at(text, 21))) {
         return MpcLineKind::minor_planet;
     }
     return MpcLineKind::other;

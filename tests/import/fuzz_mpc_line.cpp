@@ -3,13 +3,15 @@
 // Whatever the bytes, reading the line either refuses it or gives an orbit
 // whose element file text fits its buffer and reads back, through orbpos's
 // own element reader, as exactly the 25 values of the orbit: nothing in the
-// line copied into the file's comments can become a value.  The line is
+// line copied into the file's comments, nor its magnitude line, can become a
+// value.  Magnitude parameters, when read, are finite.  The line is
 // what the line reader hands over: without line feeds and NUL bytes.
 #include "elements/element_file.hpp"
 #include "import/element_text.hpp"
 #include "import/mpc_orbit.hpp"
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -41,6 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     if (std::memchr(orbit.readable, '\0', sizeof orbit.readable) == nullptr) {
+        std::abort();
+    }
+    if (orbit.has_magnitude &&
+        !(std::isfinite(orbit.absolute_magnitude) && std::isfinite(orbit.magnitude_slope))) {
         std::abort();
     }
     static char text[orbpos::element_text_size];

@@ -26,6 +26,7 @@ using orbpos_test::TempDir;
 const std::string importer = ORBPOS_IMPORT_BINARY;
 
 const std::string ceres = orbpos_test::ceres_line;
+const std::string ceres_2023 = orbpos_test::ceres_2023_line;
 const std::string hale_bopp = orbpos_test::hale_bopp_line;
 const std::string panstarrs = orbpos_test::panstarrs_line;
 
@@ -190,6 +191,141 @@ TEST_F(Import, StandardInputAndSurroundingsThatFail) {
         EXPECT_EQ(0, r.status) << command << ": " << r.err;
         EXPECT_EQ("CERES.KPL\t(1) Ceres\n", r.out);
     }
+}
+
+// A line whose columns have shifted is refused, never read with its
+// fields moved; columns counted by hand on the published lines.
+TEST_F(Import, ShiftedLinesAreRefused) {
+    std::string node_173 = ceres; // a node of 173.02474 in columns 49-57
+    node_173.replace(48, 9, "173.02474");
+    struct Case {
+        std::string line;
+        std::string reason;
+    };
+    const Case cases[] = {
+        // the 1 of the node moves into column 48: read, it would be 73.02474
+        {node_173.substr(0, 35) + node_173.substr(36), "column 48 should be blank"},
+        {ceres.substr(0, 35) + " " + ceres.substr(35), "column 47 should be blank"},
+        {ceres.substr(0, 35) + "\t" + ceres.substr(37), "column 36 should be blank"},
+        {ceres.substr(0, 37) + "\t" + ceres.substr(38), "column 38 holds a tab"},
+        {ceres.substr(0, 5) + ceres.substr(6), "column 20 should be blank"},
+        {hale_bopp.substr(0, 12) + hale_bopp.substr(13), "column 14 should be blank"},
+        {hale_bopp.substr(0, 89) + hale_bopp.substr(90), "column 91 should be blank"},
+    };
+    for (const Case& c : cases) {
+        dir_.write("shifted.txt", c.line + "\n");
+        const ProcessResult r = import({"shifted.txt"});
+        EXPECT_EQ(1, r.status) << c.reason;
+        EXPECT_EQ("orbpos-import: shifted.txt:1: " + c.reason +
+                      ": the line's columns have shifted\n",
+                  r.err);
+        EXPECT_EQ("", r.out);
+        EXPECT_EQ((std::set<std::string>{"shifted.txt"}), files_in(dir_.path()));
+    }
+}
+
+// The header of MPCORB.DAT is skipped up to its line of dashes, but an
+// orbit line among it that is bad is still an error.
+TEST_F(Import, BadOrbitLineBeforeTheDashes) {
+    std::string bad_field = ceres;
+    bad_field.replace(26, 9, "162.6x631");
+    const std::string dashes = std::string(160, '-') + "\n";
+    dir_.write("a.txt", "MINOR PLANET CENTER ORBIT DATABASE (MPCORB)\n" + bad_field + "\n" +
+                            dashes + hale_bopp + "\n");
+    dir_.write("b.txt", "header text\n" + ceres.substr(0, 35) + ceres.substr(36) + "\n" +
+                            "more header text\n" + dashes + ceres + "\n");
+    struct Case {
+        const char* file;
+        std::string err, out;
+    };
+    const Case cases[] = {
+        {"a.txt", "orbpos-import: a.txt:2: the mean anomaly (columns 27-35) is not a number\n",
+         "C1995O1.KPL\tC/1995 O1 (Hale-Bopp)\n"},
+        {"b.txt",
+         "orbpos-import: b.txt:2: column 70 should be blank: the line's columns have shifted\n",
+         "CERES.KPL\t(1) Ceres\n"},
+    };
+    for (const Case& c : cases) {
+        const ProcessResult r = import({"-f", c.file});
+        EXPECT_EQ(1, r.status) << c.file;
+        EXPECT_EQ(c.err, r.err);
+        EXPECT_EQ(c.out, r.out);
+    }
+}
+
+TEST_F(Import, InputWithNoOrbitLine) {
+    const std::string dashes = std::string(160, '-') + "\n";
+    dir_.write("empty.txt", "");
+    dir_.write("blank.txt", "\n  \n\t\n");
+    dir_.write("header.txt", "MINOR PLANET CENTER ORBIT DATABASE (MPCORB)\n" + dashes);
+    dir_.write("text.txt", "hello\n");
+    dir_.write("one.txt", ceres + "\n");
+    struct Case {
+        std::vector<std::string> args;
+        std::string err, out;
+    };
+    const Case cases[] = {
+        {{"empty.txt"}, "orbpos-import: empty.txt: no orbit lines\n", ""},
+        {{"blank.txt"}, "orbpos-import: blank.txt: no orbit lines\n", ""},
+        {{"header.txt"}, "orbpos-import: header.txt: no orbit lines\n", ""},
+        {{"text.txt"},
+         "orbpos-import: text.txt:1: not an orbit line of either Minor Planet Center format\n"
+         "orbpos-import: text.txt: no orbit lines\n",
+         ""},
+        // each input for itself; the other is still converted
+        {{"empty.txt", "one.txt"},
+         "orbpos-import: empty.txt: no orbit lines\n",
+         "CERES.KPL\t(1) Ceres\n"},
+    };
+    for (const Case& c : cases) {
+        const ProcessResult r = import(c.args);
+        EXPECT_EQ(1, r.status) << c.err;
+        EXPECT_EQ(c.err, r.err);
+        EXPECT_EQ(c.out, r.out);
+    }
+    setup_.args = {"-c", "exec '" + importer + "' < /dev/null"};
+    const ProcessResult r = run_process("/bin/sh", setup_);
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ("orbpos-import: (standard input): no orbit lines\n", r.err);
+}
+
+// The magnitude parameters go into a comment line, which orbpos skips: its
+// report from a file with the line is the report from one without.
+TEST_F(Import, MagnitudeLine) {
+    std::string no_h = ceres_2023;
+    no_h.replace(8, 11, "           "); // H and G blank
+    no_h.replace(166, 28, std::string("(1) Cerez").append(19, ' '));
+    dir_.write("lines.txt", ceres_2023 + "\n" + hale_bopp + "\n" + no_h + "\n");
+    ProcessResult r = import({"lines.txt"});
+    ASSERT_EQ(0, r.status) << r.err;
+    EXPECT_NE(std::string::npos,
+              read_file(dir_ / "CERES.KPL").find("\n# magnitude asteroid 3.34 0.12\n"));
+    EXPECT_NE(std::string::npos,
+              read_file(dir_ / "C1995O1.KPL").find("\n# magnitude comet -2 4\n"));
+    EXPECT_EQ(std::string::npos, read_file(dir_ / "CEREZ.KPL").find("# magnitude"));
+    std::string reports[2];
+    int i = 0;
+    for (const char* body : {"ceres", "cerez"}) {
+        ProcessSetup run = setup_;
+        run.args = {body, "2460200.5"};
+        r = run_process(orbpos_binary, run);
+        EXPECT_EQ(0, r.status) << body;
+        reports[i++] = r.out;
+    }
+    EXPECT_FALSE(reports[0].empty());
+    EXPECT_EQ(reports[0], reports[1]);
+}
+
+// A line without its readable designation, as cut after the elements:
+// named by its packed designation.
+TEST_F(Import, PackedDesignationWhenTheNameIsMissing) {
+    std::string provisional = ceres.substr(0, 103);
+    provisional.replace(0, 7, "K24Y04R");
+    dir_.write("cut.txt", ceres.substr(0, 103) + "\n" + provisional + "\n");
+    const ProcessResult r = import({"cut.txt"});
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ("1.KPL\t(1)\n2024YR4.KPL\t2024 YR4\n", r.out);
+    EXPECT_NE(std::string::npos, read_file(dir_ / "1.KPL").find("\n# Body: (1)\n"));
 }
 
 // 100,000 minor-planet lines, made from the Ceres line with other numbers
