@@ -240,7 +240,7 @@ void import_file(Import& run, const char* path) {
         message("%s: read error", source.label);
         run.failed = true;
     } else if (!run.stopped && source.orbit_lines == 0) {
-        (void)std::fprintf(stderr, "orbpos-import: %s: no orbit lines\n", source.label);
+        message("%s: no orbit lines", source.label);
         run.failed = true;
     }
     if (!standard_input) {

@@ -1,6 +1,7 @@
 // Minor Planet Center orbit lines: reading them, converting them, naming
 // their files.  Expected values by hand from the published lines.
 #include "elements/element_file.hpp"
+#include "elements/element_notes.hpp"
 #include "import/element_text.hpp"
 #include "import/mpc_orbit.hpp"
 #include "support/mpc_lines.hpp"
@@ -295,6 +296,18 @@ TEST(MpcOrbit, MagnitudeParameters) {
             EXPECT_EQ(std::string::npos, written.find("# magnitude")) << written;
         }
         EXPECT_EQ(written.find("# magnitude"), written.rfind("# magnitude")) << "one line at most";
+        // what the companion commands read from it
+        static orbpos::NotesParser notes;
+        orbpos::notes_parser_begin(notes);
+        (void)orbpos::notes_parser_feed(notes, text, length);
+        const orbpos::ElementNotes read_back = orbpos::notes_parser_finish(notes);
+        EXPECT_EQ(c.has, read_back.has_magnitude);
+        if (c.has) {
+            EXPECT_EQ(orbit.comet ? orbpos::MagnitudeKind::comet : orbpos::MagnitudeKind::asteroid,
+                      read_back.magnitude.kind);
+            EXPECT_EQ(c.h, read_back.magnitude.absolute_magnitude);
+            EXPECT_EQ(c.slope, read_back.magnitude.slope);
+        }
         // a comment: the file still reads as the orbit's 25 values
         orbpos::ElementParser parser;
         orbpos::element_parser_begin(parser);
