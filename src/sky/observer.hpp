@@ -1,0 +1,82 @@
+// Where the observer is at one date: the Earth, the Sun and the site,
+// computed once per date for every body seen at it.
+#pragma once
+
+namespace orbpos {
+
+// A site on the Earth.
+struct SkySite {
+    double longitude_deg; // east longitude, degrees, [-180, 360]
+    double latitude_deg;  // geodetic latitude, degrees, [-90, 90]
+    double height_m;      // height above the WGS84 ellipsoid, metres
+};
+
+// One date in the two time scales the sky needs, each as a two-part Julian
+// Day (the sum is the date; ERFA's convention).
+struct SkyTime {
+    double tt_jd1; // TT, days
+    double tt_jd2;
+    double ut1_jd1; // UT1, days (used only for a site)
+    double ut1_jd2;
+};
+
+// The Earth's state from eraEpv00, ICRF axes (BCRS), au and au/day.
+struct EarthSample {
+    double helio_au[3];
+    double helio_au_per_day[3];
+    double bary_au[3];
+    double bary_au_per_day[3];
+};
+
+// The Earth's orientation: bias-precession-nutation and the equation of
+// the origins.
+struct RotationSample {
+    double npb[3][3];            // eraPnm06a: ICRF to true equator and equinox of date
+    double equation_origins_rad; // eraEors: ERA - GST, radians
+};
+
+// Everything a body's place needs about the observer at one date.
+struct ObserverState {
+    double tt_jd;                       // the date, TT, as one Julian Day, days
+    double sun_bary_au[3];              // the Sun, barycentric, ICRF, au
+    double sun_bary_au_per_day[3];      // its velocity, au/day
+    double observer_bary_au[3];         // the observer, barycentric, ICRF, au
+    double observer_bary_au_per_day[3]; // its velocity, au/day
+    double observer_helio_au[3];        // the observer relative to the Sun, au
+    bool apparent;                      // npb holds the matrix to the true equator
+    double npb[3][3];                   // ICRF to true equator and equinox of date
+};
+
+// The Earth at a date.
+//   tt_jd1, tt_jd2  TT, two-part Julian Day, days
+EarthSample sample_earth(double tt_jd1, double tt_jd2);
+
+// The Earth's orientation at a date: eraPnm06a, then the equation of the
+// origins from the CIO locator eraS06.
+//   tt_jd1, tt_jd2  TT, two-part Julian Day, days
+RotationSample sample_rotation(double tt_jd1, double tt_jd2);
+
+// Whether the observer needs the Earth's orientation: for the apparent
+// place or a site.
+inline bool needs_rotation(const SkySite* site, bool apparent) {
+    return apparent || site != nullptr;
+}
+
+// The observer from the samples at its date.
+//   time      the date (TT, and UT1 for a site)
+//   earth     sample_earth at time
+//   rotation  sample_rotation at time; read only if needs_rotation
+//   site      the site, or nullptr for the geocentre
+//   apparent  whether the places are apparent (the matrix is kept)
+// The site's position and velocity come from eraPvtob (polar motion 0),
+// turned to the ICRF by the whole celestial-to-terrestrial matrix
+// R3(GST) NPB, GST = ERA(UT1) - equation of the origins.
+ObserverState observer_from_samples(const SkyTime& time, const EarthSample& earth,
+                                    const RotationSample& rotation, const SkySite* site,
+                                    bool apparent);
+
+// The observer at a date, everything computed at that date: eraEpv00 once,
+// eraPnm06a once where needed.
+ObserverState compute_observer(const SkyTime& time, const SkySite* site, bool apparent);
+
+} // namespace orbpos

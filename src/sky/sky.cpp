@@ -1,0 +1,430 @@
+#include "sky/sky.hpp"
+
+#include "base/command_options.hpp"
+#include "base/console_break.hpp"
+#include "base/exit_status.hpp"
+#include "base/finite_number.hpp"
+#include "base/fp_fault.hpp"
+#include "base/message.hpp"
+#include "base/table_span.hpp"
+#include "elements/element_file.hpp"
+#include "elements/element_notes.hpp"
+#include "sky/element_body.hpp"
+#include "sky/observer.hpp"
+#include "sky/sky_constants.hpp"
+#include "sky/sky_output.hpp"
+#include "sky/sky_place.hpp"
+#include "sky/sky_row.hpp"
+#include "sky/sky_time.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+namespace orbpos {
+namespace {
+
+constexpr const char* usage =
+    "usage: orbpos-sky [-a] [-s lon,lat[,height]] [-T UTC|TT] [-u dut1] [-x] file date [end step]";
+
+// Rows computed under one trapped step: enough to make the trap's set-up
+// cost nothing, few enough that a break is seen promptly.
+constexpr int rows_per_batch = 256;
+
+// The ranges of a site and of UT1 - UTC.
+constexpr double longitude_min_deg = -180;
+constexpr double longitude_max_deg = 360;
+constexpr double latitude_max_deg = 90;
+constexpr double height_min_m = -12000;
+constexpr double height_max_m = 100000;
+constexpr double ut1_minus_utc_max_s = 86400;
+
+enum class Outcome {
+    written,
+    usage,
+    bad_date,
+    before_utc,
+    bad_site,
+    bad_scale,
+    bad_ut1,
+    bad_step,
+    end_before_start,
+    too_many_rows,
+    not_found,
+    too_few_values,
+    fault,
+    no_fault_traps,
+    interrupted,
+    write_failed,
+    broken_pipe
+};
+
+struct Options {
+    bool apparent;
+    bool sexagesimal;
+    bool has_site;
+    SkySite site;
+    TimeScale scale;
+    double ut1_minus_utc_s;
+};
+
+struct Batch {
+    const Options* options;
+    const ElementSet* elements;
+    const MagnitudeParams* magnitude;
+    const TableSpan* span;
+    std::int64_t first_row;
+    int rows;
+    double julian_days[rows_per_batch];
+    SkyPlace places[rows_per_batch];
+    // Rows completed; read after a fault, so stored through a volatile.
+    volatile int done;
+};
+
+// Everything one run works on.
+struct Sky {
+    Options options;
+    const char* file_argument;
+    const char* bad_argument; // the argument an outcome names
+    TableSpan span;
+    char element_file_name[path_buffer_size];
+    ElementFileLookup lookup;
+    ElementSet elements;
+    ElementNotes notes;
+    MagnitudeParams magnitude;
+    FpFault fault;
+    double fault_jd;
+    Batch batch;
+    SkyOutput out;
+};
+
+SkyPlace place_at(const Options& options, const ElementSet& elements,
+                  const MagnitudeParams& magnitude, double julian_day) {
+    const SkySite* site = options.has_site ? &options.site : nullptr;
+    const SkyTime time = sky_time_of(julian_day, 0.0, options.scale, options.ut1_minus_utc_s);
+    SkyTime later = time;
+    later.tt_jd2 += motion_interval_days;
+    later.ut1_jd2 += motion_interval_days;
+    const ObserverState now = compute_observer(time, site, options.apparent);
+    const ObserverState minute_later = compute_observer(later, site, options.apparent);
+    return place_body(now, minute_later, element_body_position, &elements, magnitude);
+}
+
+void batch_step(void* context) {
+    Batch& batch = *static_cast<Batch*>(context);
+    for (int i = 0; i < batch.rows; ++i) {
+        const double jd = table_row_jd(*batch.span, batch.first_row + i);
+        batch.julian_days[i] = jd;
+        batch.places[i] = place_at(*batch.options, *batch.elements, *batch.magnitude, jd);
+        batch.done = i + 1;
+    }
+}
+
+bool parse_number(const char* begin, const char* end, double* value) {
+    return parse_finite(begin, end, value);
+}
+
+// LON,LAT or LON,LAT,HEIGHT, each within its range.
+bool parse_site(const char* text, SkySite* site) {
+    double values[3] = {0, 0, 0};
+    int count = 0;
+    const char* start = text;
+    for (;;) {
+        const char* comma = std::strchr(start, ',');
+        const char* end = comma != nullptr ? comma : start + std::strlen(start);
+        if (count == 3 || !parse_number(start, end, &values[count])) {
+            return false;
+        }
+        ++count;
+        if (comma == nullptr) {
+            break;
+        }
+        start = comma + 1;
+    }
+    *site = SkySite{values[0], values[1], values[2]};
+    return count >= 2 && site->longitude_deg >= longitude_min_deg &&
+           site->longitude_deg <= longitude_max_deg &&
+           std::fabs(site->latitude_deg) <= latitude_max_deg && site->height_m >= height_min_m &&
+           site->height_m <= height_max_m;
+}
+
+Outcome read_option(Sky& sky, int option) {
+    Options& options = sky.options;
+    sky.bad_argument = optarg;
+    switch (option) {
+    case 'a':
+        options.apparent = true;
+        return Outcome::written;
+    case 'x':
+        options.sexagesimal = true;
+        return Outcome::written;
+    case 's':
+        options.has_site = true;
+        return parse_site(optarg, &options.site) ? Outcome::written : Outcome::bad_site;
+    case 'T':
+        if (std::strcmp(optarg, "UTC") == 0 || std::strcmp(optarg, "TT") == 0) {
+            options.scale = optarg[0] == 'U' ? TimeScale::utc : TimeScale::tt;
+            return Outcome::written;
+        }
+        return Outcome::bad_scale;
+    case 'u':
+        return parse_number(optarg, optarg + std::strlen(optarg), &options.ut1_minus_utc_s) &&
+                       std::fabs(options.ut1_minus_utc_s) <= ut1_minus_utc_max_s
+                   ? Outcome::written
+                   : Outcome::bad_ut1;
+    default:
+        return Outcome::usage;
+    }
+}
+
+Outcome read_date(Sky& sky, const char* text, double* jd) {
+    GivenDate date = {};
+    sky.bad_argument = text;
+    switch (parse_sky_date(text, sky.options.scale, &date)) {
+    case DateCheck::valid:
+        *jd = date.jd1 + date.jd2;
+        return Outcome::written;
+    case DateCheck::before_utc:
+        return Outcome::before_utc;
+    case DateCheck::malformed:
+        break;
+    }
+    return Outcome::bad_date;
+}
+
+Outcome read_span(Sky& sky, char* dates[], int count) {
+    double start_jd = 0;
+    double end_jd = 0;
+    double step_days = 1;
+    Outcome read = read_date(sky, dates[0], &start_jd);
+    if (read != Outcome::written) {
+        return read;
+    }
+    end_jd = start_jd;
+    if (count == 3) {
+        read = read_date(sky, dates[1], &end_jd);
+        if (read != Outcome::written) {
+            return read;
+        }
+        sky.bad_argument = dates[2];
+        if (!parse_number(dates[2], dates[2] + std::strlen(dates[2]), &step_days)) {
+            return Outcome::bad_step;
+        }
+    }
+    switch (make_table_span(start_jd, end_jd, step_days, &sky.span)) {
+    case SpanCheck::valid:
+        return Outcome::written;
+    case SpanCheck::end_before_start:
+        return Outcome::end_before_start;
+    case SpanCheck::step_not_positive:
+        return Outcome::bad_step;
+    case SpanCheck::too_many_rows:
+        break;
+    }
+    return Outcome::too_many_rows;
+}
+
+// The options, then FILE DATE or FILE START END STEP; the options end at
+// the file, so a date such as -100 after it is an operand.
+Outcome read_arguments(Sky& sky, int argc, char* argv[]) {
+    sky.options.scale = TimeScale::utc;
+    int option = 0;
+    while ((option = next_option(argc, argv, "as:T:u:x", usage)) != -1) {
+        const Outcome read = read_option(sky, option);
+        if (read != Outcome::written) {
+            return read;
+        }
+    }
+    const int operands = argc - optind;
+    if (operands != 2 && operands != 4) {
+        return Outcome::usage;
+    }
+    sky.file_argument = argv[optind];
+    return read_span(sky, argv + optind + 1, operands - 1);
+}
+
+MagnitudeParams magnitude_of(const ElementNotes& notes) {
+    if (!notes.has_magnitude) {
+        return MagnitudeParams{MagnitudeModel::none, 0, 0};
+    }
+    const MagnitudeModel model = notes.magnitude.kind == MagnitudeKind::asteroid
+                                     ? MagnitudeModel::asteroid
+                                     : MagnitudeModel::comet;
+    return MagnitudeParams{model, notes.magnitude.absolute_magnitude, notes.magnitude.slope};
+}
+
+Outcome read_elements(Sky& sky) {
+    const bool name_fits = make_element_file_name(sky.file_argument, sky.element_file_name,
+                                                  sizeof sky.element_file_name);
+    const SearchList dirs = make_search_list(std::getenv("ASTRPATH"));
+    if (!name_fits || find_element_file(sky.element_file_name, dirs, sky.lookup) == nullptr) {
+        return Outcome::not_found;
+    }
+    sky.notes = read_element_notes(sky.lookup.fd);
+    sky.magnitude = magnitude_of(sky.notes);
+    return read_element_set(sky.lookup.fd, sky.elements) ? Outcome::written
+                                                         : Outcome::too_few_values;
+}
+
+Outcome outcome_of(SkyWrite result) {
+    switch (result) {
+    case SkyWrite::written:
+        return Outcome::written;
+    case SkyWrite::broken_pipe:
+        return Outcome::broken_pipe;
+    case SkyWrite::interrupted:
+        return Outcome::interrupted;
+    case SkyWrite::failed:
+        break;
+    }
+    return Outcome::write_failed;
+}
+
+SkyRowFormat row_format(const Options& options) {
+    return SkyRowFormat{options.sexagesimal, options.scale == TimeScale::utc};
+}
+
+// Writes the rows of one computed batch, up to the first that faulted.
+Outcome write_batch(Sky& sky) {
+    const SkyRowFormat format = row_format(sky.options);
+    for (int i = 0; i < sky.batch.done; ++i) {
+        const Outcome room = outcome_of(sky_reserve(sky.out, sky_row_bytes_max));
+        if (room != Outcome::written) {
+            return room;
+        }
+        sky.out.used += format_sky_row(format, sky.batch.julian_days[i], sky.batch.places[i],
+                                       sky.out.block + sky.out.used);
+    }
+    return Outcome::written;
+}
+
+Outcome compute_and_write_rows(Sky& sky) {
+    Batch& batch = sky.batch;
+    batch.options = &sky.options;
+    batch.elements = &sky.elements;
+    batch.magnitude = &sky.magnitude;
+    batch.span = &sky.span;
+    for (std::int64_t row = 0; row < sky.span.rows; row += rows_per_batch) {
+        batch.first_row = row;
+        batch.rows = static_cast<int>(std::min<std::int64_t>(rows_per_batch, sky.span.rows - row));
+        batch.done = 0;
+        sky.fault = run_trapping_faults(batch_step, &batch);
+        const Outcome written = write_batch(sky);
+        if (written != Outcome::written) {
+            return written;
+        }
+        if (sky.fault != FpFault::none) {
+            // The rows before the fault are written out, then it is reported.
+            sky.fault_jd = table_row_jd(sky.span, row + batch.done);
+            const Outcome flushed = outcome_of(sky_flush(sky.out));
+            if (flushed != Outcome::written) {
+                return flushed;
+            }
+            return sky.fault == FpFault::trap_unavailable ? Outcome::no_fault_traps
+                                                          : Outcome::fault;
+        }
+        if (break_requested()) {
+            (void)sky_flush(sky.out); // what was computed goes out
+            return Outcome::interrupted;
+        }
+    }
+    const Outcome flushed = outcome_of(sky_flush(sky.out));
+    return break_requested() ? Outcome::interrupted : flushed;
+}
+
+Outcome run_steps(Sky& sky, int argc, char* argv[]) {
+    const Outcome arguments = read_arguments(sky, argc, argv);
+    if (arguments != Outcome::written) {
+        return arguments;
+    }
+    const Outcome elements = read_elements(sky);
+    if (elements != Outcome::written) {
+        return elements;
+    }
+    begin_output();
+    sky.out.used = format_sky_header(row_format(sky.options), sky.out.block);
+    return compute_and_write_rows(sky);
+}
+
+void write_fault_at(FpFault fault, double julian_day) {
+    char jd_text[32];
+    *put_shortest(julian_day, jd_text) = '\0';
+    message("floating-point fault at JD %s", jd_text);
+    write_fault_lines(fault);
+}
+
+// The one place where an outcome becomes a message and an exit status.
+int report_outcome(const Sky& sky, Outcome outcome) {
+    switch (outcome) {
+    case Outcome::written:
+        return status_success;
+    case Outcome::usage:
+        return usage_error(usage);
+    case Outcome::bad_date:
+        message("%s: not a Julian Day or a date YYYY-MM-DD[THH:MM[:SS]]", sky.bad_argument);
+        return status_failure;
+    case Outcome::before_utc:
+        message("%s: UTC is defined from 1960-01-01 on; give the date in TT with -T TT",
+                sky.bad_argument);
+        return status_failure;
+    case Outcome::bad_site:
+        message("%s: not a site lon,lat[,height]: longitude -180 to 360 degrees east, "
+                "latitude -90 to 90 degrees north, height -12000 to 100000 m",
+                sky.bad_argument);
+        return status_failure;
+    case Outcome::bad_scale:
+        message("%s: the time scale is UTC or TT", sky.bad_argument);
+        return status_failure;
+    case Outcome::bad_ut1:
+        message("%s: UT1-UTC is not a number of seconds from -86400 to 86400", sky.bad_argument);
+        return status_failure;
+    case Outcome::bad_step:
+        message("%s: the step is not a positive number of days", sky.bad_argument);
+        return status_failure;
+    case Outcome::end_before_start:
+        message("the end is before the start");
+        return status_failure;
+    case Outcome::too_many_rows:
+        message("more than %lld rows", static_cast<long long>(most_table_rows));
+        return status_failure;
+    case Outcome::not_found:
+        message("%s: element file not found", sky.file_argument);
+        return status_failure;
+    case Outcome::too_few_values:
+        message("%s: fewer than 25 values in the element file", sky.file_argument);
+        return status_failure;
+    case Outcome::fault:
+        write_fault_at(sky.fault, sky.fault_jd);
+        return status_fault;
+    case Outcome::no_fault_traps:
+        message("floating-point traps cannot be enabled");
+        return status_fault;
+    case Outcome::interrupted:
+        return status_break;
+    case Outcome::write_failed:
+        message("write error: %s", std::strerror(sky.out.error));
+        return status_failure;
+    case Outcome::broken_pipe:
+        return status_failure; // a closed pipe ends a filter quietly
+    }
+    return status_failure;
+}
+
+} // namespace
+
+int run_sky(int argc, char* argv[]) {
+    install_break_handler();
+    // Static to keep its megabyte of output block off the stack; so there is
+    // one run per process.
+    static Sky sky;
+    sky.lookup.fd = -1;
+    const int status = report_outcome(sky, run_steps(sky, argc, argv));
+    if (sky.lookup.fd >= 0) {
+        close(sky.lookup.fd);
+    }
+    return status;
+}
+
+} // namespace orbpos

@@ -1,0 +1,52 @@
+// The constants of orbpos-sky's astrometry, each once, with its unit.
+#pragma once
+
+namespace orbpos {
+
+// The obliquity of the ecliptic of J2000 that turns the element files'
+// ecliptic positions to the ICRF equator: 84381.448 arcseconds (IAU 1976),
+// radians.  No frame bias is applied on top.
+inline constexpr double j2000_obliquity_rad = 84381.448 * 4.848136811095359935899141e-6;
+
+// Radians to arcseconds (multiply).
+inline constexpr double arcsec_per_radian = 206264.80624709635515647;
+
+// Seconds in a day.
+inline constexpr double seconds_per_day = 86400.0;
+
+// Minutes in a day.
+inline constexpr double minutes_per_day = 1440.0;
+
+// The interval of the motion columns: positions one minute apart, days.
+inline constexpr double motion_interval_days = 60.0 / seconds_per_day;
+
+// The light-time solution ends once a correction is below this, days.
+inline constexpr double light_time_tolerance_days = 1e-13;
+
+// At most this many light-time corrections: the iteration gains four
+// digits a step for any body slower than light, so a dozen is a bound that
+// is never reached by a body on a solar orbit.
+inline constexpr int light_time_iterations_max = 40;
+
+// The position error, au, below which a light-time step uses the body's
+// motion (the last computed position moved at its velocity) instead of a
+// new orbit computation: 1e-10 au is 6e-13 days of light-time.
+inline constexpr double linear_motion_error_max_au = 1e-10;
+
+// The Sun's GM, au^3/day^2 (the square of the Gaussian constant): the
+// acceleration that bounds the error of the body's straight-line motion.
+inline constexpr double sun_gm_au3_per_day2 = 0.01720209895 * 0.01720209895;
+
+// The limiter of the Sun's light deflection, as for a body at 1 au.
+inline constexpr double deflection_limiter = 1e-6;
+
+// The H, G phase law's constants (IAU 1985): Phi_i = exp(-A_i tan(alpha/2)^B_i).
+inline constexpr double hg_a1 = 3.33;
+inline constexpr double hg_b1 = 0.63;
+inline constexpr double hg_a2 = 1.87;
+inline constexpr double hg_b2 = 1.22;
+
+// Metres in an au.
+inline constexpr double metres_per_au = 149597870.7e3;
+
+} // namespace orbpos

@@ -1,0 +1,248 @@
+#include "sky/sky_place.hpp"
+
+#include "sky/sky_constants.hpp"
+
+#include <cmath>
+#include <erfa.h>
+#include <erfam.h>
+
+namespace orbpos {
+namespace {
+
+constexpr double degrees_per_radian = 57.295779513082320876798;
+
+// The last two orbit computations of one body, ICRF, heliocentric, au:
+// their secant is the body's velocity for the straight-line steps.
+struct OrbitMemory {
+    int count;
+    double jd[2];
+    double helio_au[2][3];
+};
+
+struct Body {
+    BodyPositionFn position;
+    const void* body;
+};
+
+struct LightTimeSolution {
+    double tau_days;
+    double helio_au[3]; // the body at t - tau, ICRF, au
+};
+
+double norm(const double v[3]) {
+    return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+}
+
+void copy(const double from[3], double to[3]) {
+    for (int i = 0; i < 3; ++i) {
+        to[i] = from[i];
+    }
+}
+
+void compute_helio(const Body& body, double tt_jd, double helio_au[3]) {
+    double ecliptic[3];
+    body.position(body.body, tt_jd, ecliptic);
+    ecliptic_to_icrf(ecliptic, helio_au);
+}
+
+// Observer to body, ICRF, au: the body at t - tau, the Sun then from its
+// position and velocity at t.
+void observer_to_body(const ObserverState& observer, const double helio_au[3], double tau_days,
+                      double vector_au[3]) {
+    for (int i = 0; i < 3; ++i) {
+        vector_au[i] = helio_au[i] + observer.sun_bary_au[i] -
+                       tau_days * observer.sun_bary_au_per_day[i] - observer.observer_bary_au[i];
+    }
+}
+
+double light_time_of(const ObserverState& observer, const double helio_au[3], double tau_days) {
+    double vector[3];
+    observer_to_body(observer, helio_au, tau_days, vector);
+    return norm(vector) / ERFA_DC;
+}
+
+void remember(OrbitMemory& memory, double jd, const double helio_au[3]) {
+    if (memory.count == 2) {
+        memory.jd[0] = memory.jd[1];
+        copy(memory.helio_au[1], memory.helio_au[0]);
+    }
+    const int slot = memory.count == 2 ? 1 : memory.count++;
+    memory.jd[slot] = jd;
+    copy(helio_au, memory.helio_au[slot]);
+}
+
+// The light-time with the body moving on a straight line from the last
+// computed position at the secant velocity.  Returns the bound of the
+// position error of that line over the step taken, au.
+double solve_linear(const ObserverState& observer, const OrbitMemory& memory, double tau_start,
+                    LightTimeSolution& solution) {
+    const double span_days = memory.jd[1] - memory.jd[0];
+    double velocity[3];
+    for (int i = 0; i < 3; ++i) {
+        velocity[i] = (memory.helio_au[1][i] - memory.helio_au[0][i]) / span_days;
+    }
+    double tau = tau_start;
+    for (int k = 0; k < light_time_iterations_max; ++k) {
+        const double offset_days = (observer.tt_jd - tau) - memory.jd[1];
+        for (int i = 0; i < 3; ++i) {
+            solution.helio_au[i] = memory.helio_au[1][i] + velocity[i] * offset_days;
+        }
+        const double next = light_time_of(observer, solution.helio_au, tau);
+        const bool settled = std::fabs(next - tau) < light_time_tolerance_days;
+        tau = next;
+        if (settled) {
+            break;
+        }
+    }
+    solution.tau_days = tau;
+    // The secant's velocity is off by up to a D / 2 and the line by a d^2 / 2,
+    // a the Sun's pull: twice that as the bound.
+    const double step_days = std::fabs((observer.tt_jd - tau) - memory.jd[1]);
+    const double r = norm(memory.helio_au[1]);
+    const double pull = sun_gm_au3_per_day2 / (r * r);
+    return pull * (std::fabs(span_days) * step_days + step_days * step_days);
+}
+
+LightTimeSolution solve_light_time(const ObserverState& observer, const Body& body,
+                                   double tau_start, OrbitMemory& memory) {
+    LightTimeSolution solution = {};
+    double tau = tau_start;
+    for (int k = 0; k < light_time_iterations_max; ++k) {
+        const double jd = observer.tt_jd - tau;
+        double helio[3];
+        compute_helio(body, jd, helio);
+        remember(memory, jd, helio);
+        const double next = light_time_of(observer, helio, tau);
+        if (std::fabs(next - tau) < light_time_tolerance_days) {
+            solution.tau_days = tau;
+            copy(helio, solution.helio_au);
+            return solution;
+        }
+        tau = next;
+        if (memory.count == 2 && memory.jd[0] != memory.jd[1] &&
+            solve_linear(observer, memory, tau, solution) <= linear_motion_error_max_au) {
+            return solution;
+        }
+        tau = memory.count == 2 ? solution.tau_days : tau;
+    }
+    // Not reached by a body slower than light; the last position stands.
+    solution.tau_days = tau;
+    copy(memory.helio_au[memory.count - 1], solution.helio_au);
+    return solution;
+}
+
+// The direction of the body, RA and Dec in radians, in the place's frame.
+void direction(const ObserverState& observer, const LightTimeSolution& solution, double* ra,
+               double* dec) {
+    double vector[3];
+    observer_to_body(observer, solution.helio_au, solution.tau_days, vector);
+    if (!observer.apparent) {
+        eraC2s(vector, ra, dec);
+        *ra = eraAnp(*ra);
+        return;
+    }
+    double toward[3];
+    double body_from_sun[3];
+    double observer_from_sun[3];
+    double observer_sun_au = 0;
+    double ignored = 0;
+    eraPn(vector, &ignored, toward);
+    eraPn(const_cast<double*>(solution.helio_au), &ignored, body_from_sun);
+    eraPn(const_cast<double*>(observer.observer_helio_au), &observer_sun_au, observer_from_sun);
+    double deflected[3];
+    eraLd(1.0, toward, body_from_sun, observer_from_sun, observer_sun_au,
+          deflection_limiter / std::fmax(observer_sun_au * observer_sun_au, 1.0), deflected);
+    double velocity_c[3];
+    for (int i = 0; i < 3; ++i) {
+        velocity_c[i] = observer.observer_bary_au_per_day[i] / ERFA_DC;
+    }
+    const double lorentz_inverse = std::sqrt(1.0 - eraPdp(velocity_c, velocity_c));
+    double aberrated[3];
+    eraAb(deflected, velocity_c, observer_sun_au, lorentz_inverse, aberrated);
+    double of_date[3];
+    eraRxp(const_cast<double(*)[3]>(observer.npb), aberrated, of_date);
+    eraC2s(of_date, ra, dec);
+    *ra = eraAnp(*ra);
+}
+
+void set_magnitude(const MagnitudeParams& law, SkyPlace& place) {
+    place.has_magnitude = false;
+    place.magnitude = 0;
+    if (law.model == MagnitudeModel::asteroid) {
+        place.has_magnitude = asteroid_magnitude(law.absolute_magnitude, law.slope, place.r_au,
+                                                 place.delta_au, place.phase_deg, &place.magnitude);
+    } else if (law.model == MagnitudeModel::comet) {
+        place.magnitude =
+            comet_magnitude(law.absolute_magnitude, law.slope, place.r_au, place.delta_au);
+        place.has_magnitude = true;
+    }
+}
+
+} // namespace
+
+void ecliptic_to_icrf(const double ecliptic[3], double equator[3]) {
+    const double c = std::cos(j2000_obliquity_rad);
+    const double s = std::sin(j2000_obliquity_rad);
+    equator[0] = ecliptic[0];
+    equator[1] = c * ecliptic[1] - s * ecliptic[2];
+    equator[2] = s * ecliptic[1] + c * ecliptic[2];
+}
+
+bool asteroid_magnitude(double h, double g, double r_au, double delta_au, double phase_deg,
+                        double* magnitude) {
+    const double half_tan = std::tan(phase_deg / degrees_per_radian / 2);
+    const double phi1 = std::exp(-hg_a1 * std::pow(half_tan, hg_b1));
+    const double phi2 = std::exp(-hg_a2 * std::pow(half_tan, hg_b2));
+    const double phase_function = (1 - g) * phi1 + g * phi2;
+    if (!(phase_function > 0) || !std::isfinite(phase_function)) {
+        return false;
+    }
+    *magnitude = h + 5 * std::log10(r_au * delta_au) - 2.5 * std::log10(phase_function);
+    return true;
+}
+
+double comet_magnitude(double h, double k, double r_au, double delta_au) {
+    return h + 5 * std::log10(delta_au) + 2.5 * k * std::log10(r_au);
+}
+
+SkyPlace place_body(const ObserverState& now, const ObserverState& minute_later,
+                    BodyPositionFn position, const void* body, const MagnitudeParams& magnitude) {
+    const Body source = {position, body};
+    OrbitMemory memory = {};
+    const LightTimeSolution at_now = solve_light_time(now, source, 0.0, memory);
+    const LightTimeSolution at_later =
+        solve_light_time(minute_later, source, at_now.tau_days, memory);
+
+    SkyPlace place = {};
+    double ra = 0;
+    double dec = 0;
+    double ra_later = 0;
+    double dec_later = 0;
+    direction(now, at_now, &ra, &dec);
+    direction(minute_later, at_later, &ra_later, &dec_later);
+    place.ra_deg = ra * degrees_per_radian;
+    place.dec_deg = dec * degrees_per_radian;
+    const double minutes = (minute_later.tt_jd - now.tt_jd) * minutes_per_day;
+    place.ra_rate_arcsec_min = eraAnpm(ra_later - ra) * std::cos(dec) * arcsec_per_radian / minutes;
+    place.dec_rate_arcsec_min = (dec_later - dec) * arcsec_per_radian / minutes;
+
+    double toward[3];
+    observer_to_body(now, at_now.helio_au, at_now.tau_days, toward);
+    double sun_from_observer[3];
+    double sun_from_body[3];
+    double observer_from_body[3];
+    for (int i = 0; i < 3; ++i) {
+        sun_from_observer[i] = -now.observer_helio_au[i];
+        sun_from_body[i] = -at_now.helio_au[i];
+        observer_from_body[i] = -toward[i];
+    }
+    place.delta_au = norm(toward);
+    place.r_au = norm(at_now.helio_au);
+    place.elongation_deg = eraSepp(sun_from_observer, toward) * degrees_per_radian;
+    place.phase_deg = eraSepp(sun_from_body, observer_from_body) * degrees_per_radian;
+    place.light_time_min = at_now.tau_days * minutes_per_day;
+    set_magnitude(magnitude, place);
+    return place;
+}
+
+} // namespace orbpos

@@ -1,0 +1,70 @@
+// A body's place on the sky as seen by an observer at one date: where,
+// how far, how lit, how bright and how fast, with the light-time solved.
+#pragma once
+
+#include "sky/observer.hpp"
+
+namespace orbpos {
+
+// Writes a body's heliocentric ecliptic-J2000 position at a date.
+//   body         what the function computes from (an element set, ...)
+//   tt_jd        the date, TT, Julian Day, days
+//   ecliptic_au  x, y, z in au: x to the equinox of J2000, z to the
+//                ecliptic's north pole (the element files' frame)
+using BodyPositionFn = void (*)(const void* body, double tt_jd, double ecliptic_au[3]);
+
+enum class MagnitudeModel : unsigned char { none, asteroid, comet };
+
+// A body's magnitude law.
+struct MagnitudeParams {
+    MagnitudeModel model;
+    double absolute_magnitude; // H, magnitudes
+    double slope;              // G (asteroid, dimensionless) or K (comet)
+};
+
+struct SkyPlace {
+    double ra_deg;             // right ascension, degrees, [0, 360)
+    double dec_deg;            // declination, degrees, [-90, 90]
+    double delta_au;           // observer to body (the body at t - tau), au
+    double r_au;               // Sun to body at t - tau, au
+    double elongation_deg;     // Sun-observer-body angle, degrees
+    double phase_deg;          // Sun-body-observer angle, degrees
+    bool has_magnitude;        // false: no law, or the law gives no value
+    double magnitude;          // V (asteroid) or m1 (comet), magnitudes
+    double ra_rate_arcsec_min; // d(RA)/dt cos(Dec), arcseconds per minute
+    double dec_rate_arcsec_min;
+    double light_time_min; // tau, minutes
+};
+
+// The ecliptic of J2000 to the ICRF equator: a turn of 84381.448" about x.
+//   ecliptic  x, y, z, any unit
+//   equator   the same vector in ICRF axes (may not alias ecliptic)
+void ecliptic_to_icrf(const double ecliptic[3], double equator[3]);
+
+// The place of a body.
+//   now           the observer at the date
+//   minute_later  the observer one minute (TT) later, for the motion
+//   position      the body's heliocentric position function, and body its
+//   body          argument
+//   magnitude     the body's magnitude law
+// Light-time tau solves |P(t - tau) - O(t)| = c tau (barycentric vectors,
+// the Sun at t - tau from its position and velocity at t) to 1e-13 days;
+// the orbit is recomputed only where the body's straight-line motion from
+// the last computed position could be off by 1e-10 au.  Astrometric:
+// ICRF.  Apparent (now.apparent): the Sun's light deflection (eraLd),
+// aberration by the observer's barycentric velocity (eraAb), then the true
+// equator and equinox of date.
+SkyPlace place_body(const ObserverState& now, const ObserverState& minute_later,
+                    BodyPositionFn position, const void* body, const MagnitudeParams& magnitude);
+
+// The H, G magnitude V = H + 5 log10(r delta) - 2.5 log10((1-G) Phi1 + G Phi2).
+//   r_au, delta_au  distances, au; phase_deg  phase angle, degrees
+// Returns false, leaving *magnitude unset, if the phase function is not
+// positive (a phase near 180 degrees, a G far outside [0, 1]).
+bool asteroid_magnitude(double h, double g, double r_au, double delta_au, double phase_deg,
+                        double* magnitude);
+
+// The comet's total magnitude m1 = H + 5 log10 delta + 2.5 K log10 r.
+double comet_magnitude(double h, double k, double r_au, double delta_au);
+
+} // namespace orbpos

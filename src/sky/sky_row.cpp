@@ -1,0 +1,136 @@
+#include "sky/sky_row.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace orbpos {
+namespace {
+
+// The longest number of the shortest form: "-1.2345678901234567e-308".
+constexpr std::size_t number_bytes_max = 24;
+
+constexpr char header_plain[] =
+    "# JD (%s)\tRA (deg)\tDec (deg)\tDelta (au)\tr (au)\telongation (deg)\tphase (deg)"
+    "\tmagnitude\tRA rate (\"/min)\tDec rate (\"/min)\tlight-time (min)\n";
+constexpr char header_sexagesimal[] =
+    "# JD (%s)\tRA (h m s)\tDec (d ' \")\tDelta (au)\tr (au)\telongation (deg)\tphase (deg)"
+    "\tmagnitude\tRA rate (\"/min)\tDec rate (\"/min)\tlight-time (min)\n";
+
+// Units of the last printed digit, a whole number, as h or d, m, s and the
+// fraction: the carries happen in integers, so 59.995 s never prints as 60.
+struct Sexagesimal {
+    long whole;
+    int minutes;
+    int seconds;
+    int fraction;
+};
+
+Sexagesimal split(long long units, int fraction_units) {
+    const long long per_minute = 60LL * fraction_units;
+    const long long per_whole = 60 * per_minute;
+    Sexagesimal parts = {};
+    parts.whole = static_cast<long>(units / per_whole);
+    parts.minutes = static_cast<int>(units % per_whole / per_minute);
+    parts.seconds = static_cast<int>(units % per_minute / fraction_units);
+    parts.fraction = static_cast<int>(units % fraction_units);
+    return parts;
+}
+
+// Two digits of a value below 100.
+char* put_two(long value, char* text) {
+    text[0] = static_cast<char>('0' + value / 10 % 10);
+    text[1] = static_cast<char>('0' + value % 10);
+    return text + 2;
+}
+
+// "WW MM SS.f", fraction_digits digits of fraction (1 or 2), terminated.
+void put_parts(const Sexagesimal& parts, int fraction_digits, char* text) {
+    text = put_two(parts.whole, text);
+    *text++ = ' ';
+    text = put_two(parts.minutes, text);
+    *text++ = ' ';
+    text = put_two(parts.seconds, text);
+    *text++ = '.';
+    if (fraction_digits == 2) {
+        text = put_two(parts.fraction, text);
+    } else {
+        *text++ = static_cast<char>('0' + parts.fraction);
+    }
+    *text = '\0';
+}
+
+} // namespace
+
+char* put_shortest(double value, char* text) {
+    const auto fixed =
+        std::to_chars(text, text + number_bytes_max, value, std::chars_format::fixed);
+    if (fixed.ec == std::errc{}) {
+        return fixed.ptr;
+    }
+    return std::to_chars(text, text + number_bytes_max, value).ptr;
+}
+
+std::size_t format_ra_hms(double ra_deg, char* text) {
+    constexpr double centiseconds_per_degree = 360000.0 / 15.0;
+    constexpr long long centiseconds_per_day = 8640000;
+    auto units = static_cast<long long>(std::llround(ra_deg * centiseconds_per_degree));
+    units %= centiseconds_per_day;
+    if (units < 0) {
+        units += centiseconds_per_day;
+    }
+    const Sexagesimal parts = split(units, 100);
+    put_parts(parts, 2, text);
+    return 11;
+}
+
+std::size_t format_dec_dms(double dec_deg, char* text) {
+    constexpr double tenths_per_degree = 36000.0;
+    const auto units = static_cast<long long>(std::llround(std::fabs(dec_deg) * tenths_per_degree));
+    const Sexagesimal parts = split(units, 10);
+    text[0] = dec_deg < 0 && units != 0 ? '-' : '+';
+    put_parts(parts, 1, text + 1);
+    return 11;
+}
+
+std::size_t format_sky_header(const SkyRowFormat& format, char* text) {
+    const int length = std::snprintf(text, sky_row_bytes_max + 1,
+                                     format.sexagesimal ? header_sexagesimal : header_plain,
+                                     format.terrestrial_utc ? "UTC" : "TT");
+    return length > 0 ? static_cast<std::size_t>(length) : 0;
+}
+
+std::size_t format_sky_row(const SkyRowFormat& format, double julian_day, const SkyPlace& place,
+                           char* text) {
+    char* end = put_shortest(julian_day, text);
+    *end++ = '\t';
+    if (format.sexagesimal) {
+        end += format_ra_hms(place.ra_deg, end);
+        *end++ = '\t';
+        end += format_dec_dms(place.dec_deg, end);
+    } else {
+        end = put_shortest(place.ra_deg, end);
+        *end++ = '\t';
+        end = put_shortest(place.dec_deg, end);
+    }
+    const double middle[4] = {place.delta_au, place.r_au, place.elongation_deg, place.phase_deg};
+    for (const double value : middle) {
+        *end++ = '\t';
+        end = put_shortest(value, end);
+    }
+    *end++ = '\t';
+    if (place.has_magnitude) {
+        end = put_shortest(place.magnitude, end);
+    }
+    const double last[3] = {place.ra_rate_arcsec_min, place.dec_rate_arcsec_min,
+                            place.light_time_min};
+    for (const double value : last) {
+        *end++ = '\t';
+        end = put_shortest(value, end);
+    }
+    *end++ = '\n';
+    return static_cast<std::size_t>(end - text);
+}
+
+} // namespace orbpos

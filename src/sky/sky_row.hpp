@@ -1,0 +1,44 @@
+// orbpos-sky's rows: the date and a body's place, tab-separated, each
+// number in the fewest digits that read back as the same double.
+#pragma once
+
+#include "sky/sky_place.hpp"
+
+#include <cstddef>
+
+namespace orbpos {
+
+// The longest header or row, terminator excluded.
+inline constexpr std::size_t sky_row_bytes_max = 400;
+
+struct SkyRowFormat {
+    bool sexagesimal;     // RA as "HH MM SS.ss", Dec as "+DD MM SS.s"
+    bool terrestrial_utc; // the date column is UTC (else TT)
+};
+
+// Writes the header line, "# " and the column names with their units, and
+// a line feed.  Returns the bytes written (text holds sky_row_bytes_max).
+std::size_t format_sky_header(const SkyRowFormat& format, char* text);
+
+// Writes one row: the date (a Julian Day in the input's scale), then RA,
+// Dec, Delta, r, elongation, phase, magnitude (empty where none), the two
+// rates and the light-time, and a line feed.  Returns the bytes written.
+std::size_t format_sky_row(const SkyRowFormat& format, double julian_day, const SkyPlace& place,
+                           char* text);
+
+// Right ascension as "HH MM SS.ss", rounded to 0.01 s, 24h carried to 00.
+//   ra_deg  degrees, [0, 360)
+// Writes 11 bytes and a terminator; returns 11.
+std::size_t format_ra_hms(double ra_deg, char* text);
+
+// Declination as "+DD MM SS.s", rounded to 0.1", sign '+' where it rounds to 0.
+//   dec_deg  degrees, [-90, 90]
+// Writes 11 bytes and a terminator; returns 11.
+std::size_t format_dec_dms(double dec_deg, char* text);
+
+// The shortest text that reads back as value: in full where it fits 24
+// bytes (2400000, not 2.4e+06), else with an exponent.  Returns the byte
+// after it; text holds 25 bytes.
+char* put_shortest(double value, char* text);
+
+} // namespace orbpos

@@ -1,0 +1,44 @@
+// orbpos-sky's dates: the text of a date in UTC or TT, and the TT and UT1
+// that the sky is computed at.
+#pragma once
+
+#include "sky/observer.hpp"
+
+namespace orbpos {
+
+enum class TimeScale : unsigned char { utc, tt };
+
+// The first UTC date ERFA's table of TAI - UTC holds: 1960-01-01 0h, JD.
+inline constexpr double first_utc_jd = 2436934.5;
+
+// A date as the user gave it, a Julian Day in its scale.  For UTC it is
+// ERFA's quasi Julian Day: on a day with a leap second the fraction counts
+// 86401 seconds.
+struct GivenDate {
+    double jd1; // days; the date is jd1 + jd2
+    double jd2;
+};
+
+enum class DateCheck { valid, malformed, before_utc };
+
+// Reads a date argument.
+//   text   a Julian Day (a decimal number), or YYYY-MM-DD[THH:MM[:SS]]
+//          (Gregorian; in UTC a leap second's 23:59:60 is a time of its day)
+//   scale  the scale the date is given in
+// Returns malformed for any other text or a date that does not exist, and
+// before_utc for a UTC date before first_utc_jd (UTC had no defined offset
+// from TAI then).
+DateCheck parse_sky_date(const char* text, TimeScale scale, GivenDate* date);
+
+// Whether a date in a scale can be converted (a UTC date from 1960 on).
+bool convertible_date(double jd, TimeScale scale);
+
+// The TT and UT1 of a date.
+//   jd1, jd2         the date in its scale, days (UTC: quasi Julian Day)
+//   scale            that scale
+//   ut1_minus_utc_s  UT1 - UTC, seconds
+// Leap seconds are ERFA's built-in table; dates after its last entry keep
+// the last offset.  For a TT date before 1960, UTC is taken as TAI.
+SkyTime sky_time_of(double jd1, double jd2, TimeScale scale, double ut1_minus_utc_s);
+
+} // namespace orbpos

@@ -1,0 +1,341 @@
+// orbpos-sky's pieces against independent values: ERFA's own test values,
+// time scales worked out by hand (and by astropy 5.2), magnitudes and
+// parallaxes computed by hand from their formulas.
+#include "sky/observer.hpp"
+#include "sky/sky_place.hpp"
+#include "sky/sky_row.hpp"
+#include "sky/sky_time.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <erfa.h>
+#include <string>
+
+namespace {
+
+using namespace orbpos;
+
+constexpr double pi = 3.14159265358979323846;
+constexpr double radians_per_degree = pi / 180;
+constexpr double arcsec_per_radian = 180 * 3600 / pi;
+
+// ERFA's test of eraEpv00 (t_erfa_c.c, t_epv00): the date 2400000.5 +
+// 53411.52501161 and the values it expects, to 1e-14.
+TEST(SkyEarth, ErfaTestValuesOfTheEarth) {
+    const EarthSample earth = sample_earth(2400000.5, 53411.52501161);
+    const double helio[3] = {-0.7757238809297706813, 0.5598052241363340596, 0.2426998466481686993};
+    const double helio_velocity[3] = {-0.1091891824147313846e-1, -0.1247187268440845008e-1,
+                                      -0.5407569418065039061e-2};
+    const double bary[3] = {-0.7714104440491111971, 0.5598412061824171323, 0.2425996277722452400};
+    const double bary_velocity[3] = {-0.1091874268116823295e-1, -0.1246525461732861538e-1,
+                                     -0.5404773180966231279e-2};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(helio[i], earth.helio_au[i], 1e-14);
+        EXPECT_NEAR(helio_velocity[i], earth.helio_au_per_day[i], 1e-14);
+        EXPECT_NEAR(bary[i], earth.bary_au[i], 1e-14);
+        EXPECT_NEAR(bary_velocity[i], earth.bary_au_per_day[i], 1e-14);
+    }
+}
+
+// TT - UTC by hand: TT - TAI = 32.184 s; TAI - UTC = 37 s from 2017-01-01,
+// 36 s before (the leap second 2016-12-31T23:59:60 is TAI 00:00:36), 37 s
+// still in 2030 (a year ERFA calls dubious: the last offset stands);
+// 1960-01-01: 1.4178180 s + (MJD 36934 - 37300) 0.001296 s = 0.943482 s.
+// astropy 5.2 gives the same to 1e-8 s.
+TEST(SkyTime, UtcToTtByHand) {
+    struct Case {
+        const char* utc;
+        double midnight_jd; // a 0h UTC near the date, JD
+        double tt_after_midnight_s;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"2017-01-01", 2457754.5, 69.184, "after the last leap second"},
+        {"2016-12-31T23:59:60", 2457754.5, 68.184, "the leap second itself"},
+        {"2016-12-31T23:59:59", 2457754.5, 67.184, "the second before it"},
+        {"2016-12-31T12:00", 2457753.5, 43200.5 + 68.184 - 0.5, "noon of the day of 86401 s"},
+        {"1960-01-01", 2436934.5, 33.127482, "the first UTC date, its drifting offset"},
+        {"2030-06-01", 2462653.5, 69.184, "a dubious year keeps the last offset"},
+        {"2457754.5", 2457754.5, 69.184, "a Julian Day in UTC"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        GivenDate date = {};
+        ASSERT_EQ(DateCheck::valid, parse_sky_date(c.utc, TimeScale::utc, &date));
+        const SkyTime time = sky_time_of(date.jd1, date.jd2, TimeScale::utc, 0.0);
+        const double after_s = ((time.tt_jd1 - c.midnight_jd) + time.tt_jd2) * 86400;
+        EXPECT_NEAR(c.tt_after_midnight_s, after_s, 1e-5);
+    }
+}
+
+TEST(SkyTime, TtIsTakenAsGivenAndUt1FollowsUtc) {
+    const SkyTime tt = sky_time_of(2461394.5, 0.0, TimeScale::tt, 0.25);
+    EXPECT_EQ(2461394.5, tt.tt_jd1 + tt.tt_jd2);
+    // UT1 = UTC + 0.25 s = TT - 69.184 s + 0.25 s.
+    EXPECT_NEAR(-68.934, ((tt.ut1_jd1 - 2461394.5) + tt.ut1_jd2) * 86400, 1e-5);
+    const SkyTime utc = sky_time_of(2461394.5, 0.0, TimeScale::utc, -0.5);
+    EXPECT_NEAR(-0.5, ((utc.ut1_jd1 - 2461394.5) + utc.ut1_jd2) * 86400, 1e-5);
+}
+
+TEST(SkyTime, DatesThatAreRefused) {
+    struct Case {
+        const char* text;
+        TimeScale scale;
+        DateCheck check;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"2026-12-20T21:30", TimeScale::utc, DateCheck::valid, "a civil date and time"},
+        {"2026-12-20T21:30:15", TimeScale::utc, DateCheck::valid, "with seconds"},
+        {"2016-12-31T23:59:60", TimeScale::tt, DateCheck::malformed, "TT has no leap second"},
+        {"2017-12-31T23:59:60", TimeScale::utc, DateCheck::malformed, "no leap second that day"},
+        {"1959-12-31T23:59:59", TimeScale::utc, DateCheck::before_utc, "the second before UTC"},
+        {"1960-01-01", TimeScale::utc, DateCheck::valid, "UTC's first day"},
+        {"2436934.4999", TimeScale::utc, DateCheck::before_utc, "a JD before UTC"},
+        {"1959-12-31", TimeScale::tt, DateCheck::valid, "TT before 1960"},
+        {"-1000-03-01", TimeScale::tt, DateCheck::valid, "a year BC in TT"},
+        {"2026-02-29", TimeScale::utc, DateCheck::malformed, "no 29 February in 2026"},
+        {"2026-13-01", TimeScale::utc, DateCheck::malformed, "month 13"},
+        {"2026-12-20T24:00", TimeScale::utc, DateCheck::malformed, "hour 24"},
+        {"2026-12-20T12:60", TimeScale::utc, DateCheck::malformed, "minute 60"},
+        {"2026-12-20T12", TimeScale::utc, DateCheck::malformed, "an hour without minutes"},
+        {"2026-12-20 12:00", TimeScale::utc, DateCheck::malformed, "a blank for the T"},
+        {"2026-1-20", TimeScale::utc, DateCheck::malformed, "a one-digit month"},
+        {"2461394.5x", TimeScale::utc, DateCheck::malformed, "a JD with trailing text"},
+        {"", TimeScale::utc, DateCheck::malformed, "nothing"},
+        {"inf", TimeScale::tt, DateCheck::malformed, "not finite"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + ": " + c.why);
+        GivenDate date = {};
+        EXPECT_EQ(c.check, parse_sky_date(c.text, c.scale, &date));
+    }
+}
+
+// V = H + 5 log10(r delta) - 2.5 log10((1-G) Phi1 + G Phi2) and
+// m1 = H + 5 log10 delta + 2.5 K log10 r, worked out by hand (each term
+// with Python's math module, outside this program).
+TEST(SkyMagnitude, BothLawsAgainstHandValues) {
+    struct Case {
+        double h, slope, r_au, delta_au, phase_deg, expected;
+    };
+    const Case asteroids[] = {
+        {10.0, 0.15, 2.0, 1.5, 0, 12.385606273598313},
+        {10.0, 0.15, 2.0, 1.5, 20, 13.385232058587142},
+        {10.0, 0.15, 2.0, 1.5, 60, 14.534253965493411},
+        {15.5, 0.4, 1.2, 0.3, 0, 13.281512503836437},
+        {15.5, 0.4, 1.2, 0.3, 20, 13.999991425390093},
+        {15.5, 0.4, 1.2, 0.3, 60, 14.973162114698223},
+    };
+    for (const Case& c : asteroids) {
+        SCOPED_TRACE(c.phase_deg);
+        double v = 0;
+        ASSERT_TRUE(asteroid_magnitude(c.h, c.slope, c.r_au, c.delta_au, c.phase_deg, &v));
+        EXPECT_NEAR(c.expected, v, 1e-12);
+    }
+    // The comet's law has no phase term: the same at every phase.
+    EXPECT_NEAR(12.34576277934331, comet_magnitude(11.5, 10.0, 0.9, 2.5), 1e-12);
+    EXPECT_NEAR(22.577689904163368, comet_magnitude(-2.0, 4.0, 43.621, 43.266), 1e-12);
+    double v = 0;
+    EXPECT_FALSE(asteroid_magnitude(10, 5.0, 2, 1, 170, &v)) << "G = 5: no positive phase function";
+}
+
+TEST(SkyRow, SexagesimalWithItsCarries) {
+    struct Case {
+        double degrees;
+        bool ra;
+        const char* text;
+        const char* why;
+    };
+    const Case cases[] = {
+        {0.0, true, "00 00 00.00", "zero"},
+        {15.0, true, "01 00 00.00", "one hour"},
+        {359.81861982601, true, "23 59 16.47", "Hale-Bopp's RA on 2020-05-31"},
+        {(59.996 / 3600) * 15, true, "00 01 00.00", "59.996 s carries into the minute"},
+        {(3599.996 / 3600) * 15, true, "01 00 00.00", "and into the hour"},
+        {360 - 0.004 / 3600 * 15, true, "00 00 00.00", "23 59 59.996 carries to 00h"},
+        {-84.78272956168587, false, "-84 46 57.8", "Hale-Bopp's Dec on 2020-05-31"},
+        {10 + 59.0 / 60 + 59.96 / 3600, false, "+11 00 00.0", "59.96\" carries to the degree"},
+        {89.99999, false, "+90 00 00.0", "and to the pole"},
+        {-0.5 / 3600, false, "-00 00 00.5", "south by half an arcsecond"},
+        {-0.01 / 3600, false, "+00 00 00.0", "a south that rounds to zero is +"},
+        {-90.0, false, "-90 00 00.0", "the south pole"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        char text[16];
+        const std::size_t length =
+            c.ra ? format_ra_hms(c.degrees, text) : format_dec_dms(c.degrees, text);
+        EXPECT_EQ(std::string(c.text), std::string(text, length));
+    }
+}
+
+TEST(SkyRow, ShortestDigitsAndAnEmptyMagnitude) {
+    SkyPlace place = {};
+    place.ra_deg = 0.1;
+    place.dec_deg = -2.5;
+    place.delta_au = 1.0 / 3;
+    place.r_au = 2;
+    place.elongation_deg = 100;
+    place.phase_deg = 1e-5;
+    place.has_magnitude = false;
+    place.ra_rate_arcsec_min = -0.25;
+    place.dec_rate_arcsec_min = 0;
+    place.light_time_min = 2.5e-300;
+    char text[sky_row_bytes_max + 1];
+    const std::size_t length = format_sky_row({false, true}, 2461394.5, place, text);
+    EXPECT_EQ("2461394.5\t0.1\t-2.5\t0.3333333333333333\t2\t100\t0.00001\t\t-0.25\t0\t2.5e-300\n",
+              std::string(text, length));
+}
+
+// A body held 0.05 au from the geocentre along the ICRF x-axis (RA 0,
+// Dec 0), moving with the Earth.
+void near_body(const void* /*body*/, double tt_jd, double ecliptic_au[3]) {
+    double helio[2][3];
+    double bary[2][3];
+    (void)eraEpv00(tt_jd, 0.0, helio, bary);
+    const double eps = 84381.448 / arcsec_per_radian;
+    const double equator[3] = {helio[0][0] + 0.05, helio[0][1], helio[0][2]};
+    ecliptic_au[0] = equator[0];
+    ecliptic_au[1] = std::cos(eps) * equator[1] + std::sin(eps) * equator[2];
+    ecliptic_au[2] = -std::sin(eps) * equator[1] + std::cos(eps) * equator[2];
+}
+
+SkyPlace near_place(double utc_jd, const SkySite* site) {
+    const SkyTime time = sky_time_of(utc_jd, 0.0, TimeScale::utc, 0.0);
+    SkyTime later = time;
+    later.tt_jd2 += 60.0 / 86400;
+    later.ut1_jd2 += 60.0 / 86400;
+    return place_body(compute_observer(time, site, false), compute_observer(later, site, false),
+                      near_body, nullptr, MagnitudeParams{MagnitudeModel::none, 0, 0});
+}
+
+double separation_arcsec(const SkyPlace& a, const SkyPlace& b) {
+    double pa[3];
+    double pb[3];
+    eraS2c(a.ra_deg * radians_per_degree, a.dec_deg * radians_per_degree, pa);
+    eraS2c(b.ra_deg * radians_per_degree, b.dec_deg * radians_per_degree, pb);
+    return eraSepp(pa, pb) * arcsec_per_radian;
+}
+
+double parallax_arcsec(double minute, const SkySite& site) {
+    const double utc_jd = 2461394.5 + minute / 1440.0;
+    return separation_arcsec(near_place(utc_jd, nullptr), near_place(utc_jd, &site));
+}
+
+// The largest (sign 1) or smallest (sign -1) shift within a minute of
+// minute, by a ternary search.
+double extreme_near(double minute, const SkySite& site, double sign) {
+    double low = minute - 1;
+    double high = minute + 1;
+    for (int i = 0; i < 60; ++i) {
+        const double a = low + (high - low) / 3;
+        const double b = high - (high - low) / 3;
+        if (sign * parallax_arcsec(a, site) < sign * parallax_arcsec(b, site)) {
+            low = a;
+        } else {
+            high = b;
+        }
+    }
+    return parallax_arcsec((low + high) / 2, site);
+}
+
+// Over a day, the topocentric place of a body at 0.05 au swings about its
+// geocentric place by the parallax: the largest shift, where the body is
+// near the horizon, is asin(rho / D), rho the site's distance from the
+// geocentre (by hand from the WGS84 ellipsoid, a = 6378137 m, f =
+// 1/298.257223563; 8.794"/0.05 = 175.9" at most); the smallest, at the
+// transit of a body on the equator, is atan(rho sin z / (D - rho cos z))
+// with z the geocentric latitude less the declination of date.
+TEST(SkyTopocentric, ParallaxOfABodyAtFiveHundredthsOfAnAu) {
+    const double a_m = 6378137.0;
+    const double f = 1 / 298.257223563;
+    const double e2 = f * (2 - f);
+    const double au_m = 149597870700.0;
+    for (const double latitude_deg : {0.0, 60.0}) {
+        SCOPED_TRACE(latitude_deg);
+        const double phi = latitude_deg * radians_per_degree;
+        const double n = a_m / std::sqrt(1 - e2 * std::sin(phi) * std::sin(phi));
+        const double x = n * std::cos(phi);
+        const double z = n * (1 - e2) * std::sin(phi);
+        const double rho_au = std::hypot(x, z) / au_m;
+        const double geocentric_latitude = std::atan2(z, x);
+
+        const SkySite site = {25.0, latitude_deg, 0.0};
+        double largest_minute = 0;
+        double smallest_minute = 0;
+        double largest = 0;
+        double smallest = 1e9;
+        for (int minute = 0; minute < 1440; ++minute) {
+            const double shift = parallax_arcsec(minute, site);
+            if (shift > largest) {
+                largest = shift;
+                largest_minute = minute;
+            }
+            if (shift < smallest) {
+                smallest = shift;
+                smallest_minute = minute;
+            }
+        }
+        // The smallest, at the equator, is a sharp notch: refine both.
+        largest = extreme_near(largest_minute, site, 1.0);
+        smallest = extreme_near(smallest_minute, site, -1.0);
+        const SkyPlace geocentric = near_place(2461394.5 + smallest_minute / 1440.0, nullptr);
+        const double distance_au = geocentric.delta_au;
+        // The site turns about the true pole of date: the declination of
+        // date (0.15 deg from the ICRF's here) sets the zenith distance.
+        double npb[3][3];
+        eraPnm06a(2461394.5, 0.5, npb);
+        double icrf[3];
+        double of_date[3];
+        eraS2c(geocentric.ra_deg * radians_per_degree, geocentric.dec_deg * radians_per_degree,
+               icrf);
+        eraRxp(npb, icrf, of_date);
+        double ignored = 0;
+        double declination = 0;
+        eraC2s(of_date, &ignored, &declination);
+        const double zenith = geocentric_latitude - declination;
+        const double expected_largest = std::asin(rho_au / distance_au) * arcsec_per_radian;
+        const double expected_smallest =
+            std::atan2(rho_au * std::sin(zenith), distance_au - rho_au * std::cos(zenith)) *
+            arcsec_per_radian;
+        EXPECT_NEAR(expected_largest, largest, 0.002);
+        EXPECT_NEAR(std::fabs(expected_smallest), smallest, 0.002);
+        EXPECT_LT(largest, 8.794 / 0.05 * 1.0001);
+    }
+}
+
+// The site in the ICRF at 2026-12-20 0h UTC (TT = UTC + 69.184 s), UT1 =
+// UTC + 0.1 s, by the other route: python3-erfa's eraC2t06a (the CIO-based
+// matrix), eraPvtob and eraTrxpv.
+TEST(SkyTopocentric, SiteInTheIcrfAgainstTheCioRoute) {
+    struct Case {
+        SkySite site;
+        double position_au[3];
+        double velocity_au_per_day[3];
+    };
+    const Case cases[] = {
+        {{-70.7366, -30.2407, 2200.0},
+         {3.5111596386301742e-05, 1.1096461344284423e-05, -2.1447323941561248e-05},
+         {-6.9915153555291106e-05, 0.00022157243947110053, 1.7892006670072234e-07}},
+        {{10.0, 60.0, 0.0},
+         {-2.9693297899061495e-06, 2.1151122425297067e-05, 3.6775850829001091e-05},
+         {-0.00013325398897601629, -1.9319236535182374e-05, 3.5209241218676392e-07}},
+    };
+    const SkyTime time = {2461394.5, 69.184 / 86400, 2461394.5, 0.1 / 86400};
+    const EarthSample earth = sample_earth(time.tt_jd1, time.tt_jd2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.site.latitude_deg);
+        const ObserverState observer = compute_observer(time, &c.site, false);
+        for (int i = 0; i < 3; ++i) {
+            // 1e-13 au is 1.5 cm.
+            EXPECT_NEAR(c.position_au[i], observer.observer_bary_au[i] - earth.bary_au[i], 1e-13);
+            EXPECT_NEAR(c.velocity_au_per_day[i],
+                        observer.observer_bary_au_per_day[i] - earth.bary_au_per_day[i], 1e-13);
+        }
+    }
+}
+
+} // namespace
