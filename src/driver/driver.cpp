@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 
 namespace orbpos {
 namespace {
@@ -32,13 +31,11 @@ struct Run {
     double year, month, day; // the calendar form of the date
     double julian_day;
     OutputMode mode;
-    ElementSet elements;
     HelioPosition position;
     FpFault fault;
     int write_error;
     SearchList search_dirs; // from ASTRPATH, read once at the start
-    char element_file_name[path_buffer_size];
-    ElementFileLookup lookup; // its fd is open from the lookup to the end of the run
+    ElementFile file;       // its descriptor is open from the lookup to the end of the run
 };
 
 Outcome outcome_of_fault(FpFault fault) {
@@ -52,7 +49,7 @@ void calendar_step(void* context) {
 
 void position_step(void* context) {
     Run& run = *static_cast<Run*>(context);
-    run.position = compute_position(run.elements, run.julian_day);
+    run.position = compute_position(run.file.elements, run.julian_day);
 }
 
 // The steps of the run in order; each failure ends it at once.
@@ -73,13 +70,12 @@ Outcome run_steps(Run& run) {
     }
     run.mode = output_mode_of(run.argv[2]);
 
-    const bool name_fits =
-        make_element_file_name(run.argv[1], run.element_file_name, sizeof run.element_file_name);
-    if (!name_fits ||
-        find_element_file(run.element_file_name, run.search_dirs, run.lookup) == nullptr) {
+    switch (load_element_file(run.argv[1], run.search_dirs, run.file)) {
+    case ElementFileLoad::loaded:
+        break;
+    case ElementFileLoad::not_found:
         return Outcome::not_found;
-    }
-    if (!read_element_set(run.lookup.fd, run.elements)) {
+    case ElementFileLoad::too_few_values:
         return Outcome::too_few_values;
     }
 
@@ -135,11 +131,9 @@ int run_orbpos(int argc, char* argv[]) {
     run.argc = argc;
     run.argv = argv;
     run.search_dirs = make_search_list(std::getenv("ASTRPATH"));
-    run.lookup.fd = -1;
+    run.file.lookup.fd = -1;
     const int status = report_outcome(run, run_steps(run));
-    if (run.lookup.fd >= 0) {
-        close(run.lookup.fd); // the run is over, whatever its outcome
-    }
+    close_element_file(run.file); // the run is over, whatever its outcome
     return status;
 }
 

@@ -50,6 +50,27 @@ struct ElementFileLookup {
 // The path points into lookup.
 const char* find_element_file(const char* name, const SearchList& dirs, ElementFileLookup& lookup);
 
+// What one load of an element file gives; owned by the run.
+struct ElementFile {
+    char name[path_buffer_size]; // the name looked up, such as MARS.KPL
+    ElementFileLookup lookup;    // the path found and the descriptor open on it
+    const char* path;            // the path found, into lookup, or nullptr
+    ElementSet elements;         // the file's 25 values once loaded
+};
+
+enum class ElementFileLoad { loaded, not_found, too_few_values };
+
+// Makes the name from argument (make_element_file_name), finds the file
+// along dirs (find_element_file) and reads its 25 values (read_element_set)
+// into file.  Returns not_found if the name does not fit or no file is
+// found, too_few_values if the file holds fewer than 25 values.  The
+// descriptor stays open, so that what is read next (such as the file's
+// notes) comes from the same file, until close_element_file.
+ElementFileLoad load_element_file(const char* argument, const SearchList& dirs, ElementFile& file);
+
+// Closes the descriptor of a load, if one is open; a second call does nothing.
+void close_element_file(ElementFile& file);
+
 // Reads the 25 values of an element file from an open file descriptor.
 // Returns true with elements filled, or false (too few values) if the text
 // ends or a read fails before the 25th value line.  Stops reading once the

@@ -9,6 +9,8 @@
 #include "base/message.hpp"
 #include "base/table_span.hpp"
 #include "elements/element_file.hpp"
+#include "elements/element_notes.hpp"
+#include "elements/stale_elements.hpp"
 #include "orbit/position.hpp"
 #include "table/table_output.hpp"
 
@@ -61,9 +63,8 @@ struct Table {
     const char* file_argument;
     const char* bad_argument; // the argument a bad_argument outcome names
     TableSpan span;
-    char element_file_name[path_buffer_size];
-    ElementFileLookup lookup;
-    ElementSet elements;
+    ElementFile file;
+    StaleElementsWarning stale;
     FpFault fault;
     double fault_jd;
     Batch batch;
@@ -128,15 +129,24 @@ Outcome read_arguments(Table& table, int argc, char* argv[]) {
     return Outcome::too_many_rows;
 }
 
+// The elements, and the file's validity span for the warning on rows outside it.
 Outcome read_elements(Table& table) {
-    const bool name_fits = make_element_file_name(table.file_argument, table.element_file_name,
-                                                  sizeof table.element_file_name);
     const SearchList dirs = make_search_list(std::getenv("ASTRPATH"));
-    if (!name_fits || find_element_file(table.element_file_name, dirs, table.lookup) == nullptr) {
-        return Outcome::not_found;
+    const ElementFileLoad loaded = load_element_file(table.file_argument, dirs, table.file);
+    if (loaded == ElementFileLoad::loaded) {
+        table.stale =
+            stale_elements_warning(table.file.name, read_element_notes(table.file.lookup.fd));
     }
-    return read_element_set(table.lookup.fd, table.elements) ? Outcome::written
-                                                             : Outcome::too_few_values;
+    close_element_file(table.file);
+    switch (loaded) {
+    case ElementFileLoad::loaded:
+        return Outcome::written;
+    case ElementFileLoad::not_found:
+        return Outcome::not_found;
+    case ElementFileLoad::too_few_values:
+        break;
+    }
+    return Outcome::too_few_values;
 }
 
 Outcome outcome_of(WriteResult result) {
@@ -156,6 +166,7 @@ Outcome outcome_of(WriteResult result) {
 // Writes the rows of one computed batch, up to the first that faulted.
 Outcome write_batch(Table& table) {
     for (int i = 0; i < table.batch.done; ++i) {
+        check_row_date(table.stale, table.batch.julian_days[i]);
         const WriteResult result =
             table_add_row(table.out, table.batch.julian_days[i], table.batch.positions[i]);
         if (result != WriteResult::written) {
@@ -167,7 +178,7 @@ Outcome write_batch(Table& table) {
 
 Outcome compute_and_write_rows(Table& table) {
     Batch& batch = table.batch;
-    batch.elements = &table.elements;
+    batch.elements = &table.file.elements;
     batch.span = &table.span;
     for (std::int64_t row = 0; row < table.span.rows; row += rows_per_batch) {
         batch.first_row = row;
@@ -270,11 +281,9 @@ int run_table(int argc, char* argv[]) {
     // Static to keep its megabyte of output block off the stack; so there is
     // one run per process.
     static Table table;
-    table.lookup.fd = -1;
+    table.file.lookup.fd = -1;
     const int status = report_outcome(table, run_steps(table, argc, argv));
-    if (table.lookup.fd >= 0) {
-        close(table.lookup.fd);
-    }
+    close_element_file(table.file);
     return status;
 }
 

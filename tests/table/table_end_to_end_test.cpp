@@ -11,6 +11,8 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -197,6 +199,87 @@ TEST_F(Table, FaultEndsTheTableAfterTheRowsBeforeIt) {
     expect_rows_as_orbpos(rows, "rising", this, false);
     const ProcessResult at_fault = orbpos("rising", "2488070");
     EXPECT_EQ(3, at_fault.status) << "orbpos faults at the same date";
+}
+
+// The shipped Mars file's text.
+std::string mars_text() {
+    std::ifstream file(std::string(ORBPOS_ELEMENTS_DIR) + "/MARS.KPL", std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// A row outside the file's validity span is written, with one warning for
+// the whole table; the status is what it would be without the note.
+TEST_F(Table, WarnsOnceOfRowsOutsideTheValiditySpan) {
+    const std::string fitted = "# valid 2461010.5 2461436.5 fitted\n";
+    const std::string mars = mars_text();
+    dir_.write("FITTED.KPL", fitted + mars);
+    dir_.write("IMPORTED.KPL", mars + "# valid 2460800.5 2461200.5 good\n");
+    dir_.write("MEASURED.KPL", "# valid -100 0.25 measured\r\n" + mars);
+    dir_.write("plain.kpl", mars + "# valid 2461010.5 2461436.5\n"); // no word: no note
+    dir_.write("lower.kpl", fitted + mars);
+    const std::string outside = "orbpos-table: FITTED.KPL is fitted for 2461010.5-2461436.5; JD ";
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+        const char* why;
+    };
+    const Case cases[] = {
+        {{"fitted", "2474041.5", "2475041.5", "1"},
+         outside + "2474041.5 lies outside it\n",
+         "all 1001 rows after the span, more than one batch of them"},
+        {{"fitted", "2461430", "2461440", "0.5"},
+         outside + "2461437 lies outside it\n",
+         "the first row after the span"},
+        {{"-E", "fitted", "2461000", "2461020", "5"},
+         outside + "2461000 lies outside it\n",
+         "rows before the span, in exponent form"},
+        {{"fitted", "2461010.5", "2461436.5", "426"}, "", "the span's two ends"},
+        {{"fitted", "2461010.5", "2461010.5", "1"}, "", "one row at its start"},
+        {{"fitted", "2461010.4999999995", "2461010.4999999995", "1"},
+         outside + "2461010.4999999995 lies outside it\n",
+         "a row just before it"},
+        {{"imported", "2026-12-20", "2027-01-20", "1"},
+         "orbpos-table: IMPORTED.KPL is good for 2460800.5-2461200.5; JD 2461394.5 lies "
+         "outside it\n",
+         "a note at the end of the file"},
+        {{"measured", "-100.5", "0.5", "0.25"},
+         "orbpos-table: MEASURED.KPL is valid for -100-0.25; JD -100.5 lies outside it\n",
+         "another word, negative days, a carriage return"},
+        {{"plain", "0", "10", "1"}, "", "a malformed note is no note"},
+        {{"mars", "0", "10", "1"}, "", "a file without a note"},
+        {{"lower", "0", "1", "1"},
+         "orbpos-table: LOWER.KPL is fitted for 2461010.5-2461436.5; JD 0 lies outside it\n",
+         "the name it was looked up by, not the name on the disk"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        const ProcessResult r = table(c.args);
+        EXPECT_EQ(0, r.status);
+        EXPECT_EQ(c.err, r.err);
+        std::vector<std::string> plain_args = c.args;
+        std::string& file = plain_args[c.args[0] == "-E" ? 1 : 0];
+        file = "mars";
+        const ProcessResult plain = table(plain_args);
+        ASSERT_EQ(0, plain.status);
+        EXPECT_EQ(plain.out, r.out) << "the same rows as the file without its note";
+    }
+}
+
+TEST_F(Table, WarningOutsideTheSpanLeavesAFaultsStatus) {
+    if (orbpos_test::under_wrapper()) {
+        GTEST_SKIP() << "floating-point traps under a wrapper";
+    }
+    dir_.write("STALE.KPL", "# valid 2451545 2451545 fitted\n" + orbit_reaching_e_1());
+    const ProcessResult r = table({"stale", "2451545", "2561120", "3652.5"});
+    EXPECT_EQ(3, r.status);
+    EXPECT_EQ("orbpos-table: STALE.KPL is fitted for 2451545-2451545; JD 2455197.5 lies outside "
+              "it\n"
+              "orbpos-table: floating-point fault at JD 2488070\n"
+              "Floating point error: Domain.\nAbnormal program termination\n",
+              r.err);
+    EXPECT_EQ(10, std::count(r.out.begin(), r.out.end(), '\n') - 1) << "rows 0 to 9";
 }
 
 TEST_F(Table, LastRowOfAHundredThousandStepsHasNoDrift) {

@@ -143,4 +143,48 @@ TEST_F(Lookup, FileSwappedAfterTheLookupIsNotRead) {
     EXPECT_EQ(24, elements.semi_major_axis.c3);
 }
 
+// The one entry for a command: name, lookup and read, with what it found.
+TEST_F(Lookup, LoadGivesTheNameThePathAndTheValues) {
+    std::string values;
+    for (int i = 0; i < 25; ++i) {
+        values += std::to_string(i + 1) + "\n";
+    }
+    const std::string astr = root_.make_dir("astr");
+    root_.write("astr/MARS.KPL", values);
+    root_.write("cwd/ceres.kpl", "# a comment\n" + values);
+    root_.write("cwd/SHORT.KPL", values.substr(0, values.rfind("25\n")));
+    struct Case {
+        std::string argument;
+        orbpos::ElementFileLoad expected;
+        std::string name;
+        std::string path; // "" when none is found
+        const char* why;
+    };
+    const Case cases[] = {
+        {"mars", orbpos::ElementFileLoad::loaded, "MARS.KPL", astr + "/MARS.KPL", "in ASTRPATH"},
+        {"Ceres", orbpos::ElementFileLoad::loaded, "CERES.KPL", "ceres.kpl",
+         "the name looked up, the name on the disk"},
+        {"short", orbpos::ElementFileLoad::too_few_values, "SHORT.KPL", "SHORT.KPL", "24 values"},
+        {"venus", orbpos::ElementFileLoad::not_found, "VENUS.KPL", "", "no such file"},
+        {std::string(orbpos::path_buffer_size, 'v'), orbpos::ElementFileLoad::not_found, "", "",
+         "a name too long for its buffer"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        orbpos::ElementFile file;
+        EXPECT_EQ(c.expected, orbpos::load_element_file(c.argument.c_str(),
+                                                        make_search_list(astr.c_str()), file));
+        EXPECT_EQ(c.name, file.name);
+        EXPECT_EQ(c.path, file.path == nullptr ? "" : file.path);
+        EXPECT_EQ(c.path.empty(), file.lookup.fd < 0) << "open on the file found";
+        if (c.expected == orbpos::ElementFileLoad::loaded) {
+            EXPECT_EQ(1, file.elements.epoch);
+            EXPECT_EQ(25, file.elements.semi_major_axis.c3);
+        }
+        orbpos::close_element_file(file);
+        EXPECT_EQ(-1, file.lookup.fd);
+        orbpos::close_element_file(file);
+    }
+}
+
 } // namespace
