@@ -1,6 +1,6 @@
 #include "fit/ephemeris_table.hpp"
 
-#include "base/text_line.hpp"
+#include "base/named_input.hpp"
 #include "fit/horizons_header.hpp"
 
 #include <erfa.h>
@@ -267,33 +267,27 @@ std::string end_of_table(const TableReader& r) {
 
 } // namespace
 
-std::string read_ephemeris_table(std::FILE* input, std::vector<EphemerisRow>* rows) {
+std::string read_ephemeris_table(NamedInput& input, std::vector<EphemerisRow>* rows) {
     TableReader reader;
     reader.rows = rows;
     equator_to_ecliptic(reader.to_ecliptic);
     char line[longest_line];
     std::size_t length = 0;
-    for (long number = 1;; ++number) {
-        const TextLine got = read_text_line(input, line, sizeof line, &length);
-        if (got == TextLine::end) {
+    for (;;) {
+        const InputLine got = read_input_line(input, line, sizeof line, &length);
+        if (got == InputLine::end) {
             break;
         }
-        if (got == TextLine::too_long) {
-            return at_line(number, "the line is too long");
+        if (got == InputLine::failed) {
+            return input.failure;
         }
-        if (got == TextLine::nul_byte) {
-            return at_line(number, "a NUL byte: not a text line");
+        if (got != InputLine::line) {
+            return at_line(input.line_number, input_line_problem(got));
         }
-        while (length > 0 && line[length - 1] == '\r') {
-            line[--length] = '\0';
-        }
-        std::string problem = take_line(reader, line, line + length, number);
+        std::string problem = take_line(reader, line, line + length, input.line_number);
         if (!problem.empty()) {
             return problem;
         }
-    }
-    if (std::ferror(input) != 0) {
-        return "a read error";
     }
     return end_of_table(reader);
 }

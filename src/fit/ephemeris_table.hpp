@@ -1,7 +1,8 @@
 // A tabulated heliocentric ephemeris, as orbpos-fit reads it.
 #pragma once
 
-#include <cstdio>
+#include "base/named_input.hpp"
+
 #include <string>
 #include <vector>
 
@@ -22,7 +23,7 @@ struct EphemerisRow {
 // Only the rows are kept, whatever else the input holds.
 // Returns an empty string with rows filled, or the reason the table is
 // refused, naming its line where one line is at fault.
-std::string read_ephemeris_table(std::FILE* input, std::vector<EphemerisRow>* rows);
+std::string read_ephemeris_table(NamedInput& input, std::vector<EphemerisRow>* rows);
 
 // Checks what a fit needs of the rows: strictly increasing dates, and no gap
 // of more than a quarter of the span.  Returns an empty string or the reason.

@@ -131,16 +131,13 @@ int run_fit(int argc, char* argv[]) {
     if (!read_options(options, argc, argv)) {
         return usage_error(usage);
     }
-    const bool standard_input = std::strcmp(options.table, "-") == 0;
-    std::FILE* input = standard_input ? stdin : std::fopen(options.table, "r");
-    if (input == nullptr) {
+    NamedInput input;
+    if (!open_named_input(options.table, &input)) {
         return fail(std::string(options.table) + ": " + std::strerror(errno));
     }
     std::vector<EphemerisRow> rows;
     const std::string read_problem = read_ephemeris_table(input, &rows);
-    if (!standard_input) {
-        (void)std::fclose(input);
-    }
+    close_named_input(input);
     if (!read_problem.empty()) {
         return fail(std::string(options.table) + ": " + read_problem);
     }

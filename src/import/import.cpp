@@ -3,7 +3,7 @@
 #include "base/command_options.hpp"
 #include "base/exit_status.hpp"
 #include "base/message.hpp"
-#include "base/text_line.hpp"
+#include "base/named_input.hpp"
 #include "import/element_file_writer.hpp"
 #include "import/element_text.hpp"
 #include "import/mpc_orbit.hpp"
@@ -201,51 +201,49 @@ void take_line(Import& run, Source& source, const char* text, std::size_t length
 
 // Reads the lines of one input, each into a bounded buffer; a line too long
 // for it, or one holding a NUL byte, is an error and is skipped to its end.
-void read_source(Import& run, std::FILE* input, Source& source) {
+// Returns false if the input could not be read to its end.
+bool read_source(Import& run, NamedInput& input, Source& source) {
     char line[line_buffer_size];
     std::size_t length = 0;
-    TextLine got = TextLine::end;
+    InputLine got = InputLine::end;
     while (!run.stopped &&
-           (got = read_text_line(input, line, sizeof line, &length)) != TextLine::end) {
-        ++source.line_number;
-        if (got == TextLine::too_long) {
-            line_error(run, source, source.line_number, "the line is too long for an orbit line");
-            continue;
+           (got = read_input_line(input, line, sizeof line, &length)) != InputLine::end) {
+        if (got == InputLine::failed) {
+            release_held_lines(run, source, false);
+            report_input_failure(input);
+            run.failed = true;
+            return false;
         }
-        if (got == TextLine::nul_byte) {
-            line_error(run, source, source.line_number, "a NUL byte: not a text line");
+        source.line_number = input.line_number;
+        if (got != InputLine::line) {
+            // Orbit lines are 202 bytes: a longer line is too long to be one.
+            line_error(run, source, source.line_number,
+                       got == InputLine::too_long ? "the line is too long for an orbit line"
+                                                  : input_line_problem(got));
             continue;
-        }
-        while (length > 0 && line[length - 1] == '\r') {
-            line[--length] = '\0';
         }
         take_line(run, source, line, length);
     }
     release_held_lines(run, source, false);
+    return true;
 }
 
 void import_file(Import& run, const char* path) {
     static Source source; // 20 KiB of held lines, one input at a time
     source = Source{};
-    const bool standard_input = std::strcmp(path, "-") == 0;
-    source.label = standard_input ? "(standard input)" : path;
-    std::FILE* input = standard_input ? stdin : std::fopen(path, "r");
-    if (input == nullptr) {
+    NamedInput input;
+    if (!open_named_input(path, &input)) {
         message("%s: %s", path, std::strerror(errno));
         run.failed = true;
         return;
     }
-    read_source(run, input, source);
-    if (std::ferror(input) != 0) {
-        message("%s: read error", source.label);
-        run.failed = true;
-    } else if (!run.stopped && source.orbit_lines == 0) {
+    source.label = input.label;
+    const bool read_whole = read_source(run, input, source);
+    if (read_whole && !run.stopped && source.orbit_lines == 0) {
         message("%s: no orbit lines", source.label);
         run.failed = true;
     }
-    if (!standard_input) {
-        (void)std::fclose(input);
-    }
+    close_named_input(input);
 }
 
 constexpr const char* usage = "usage: orbpos-import [-d dir] [-n name] [-f] [file ...]";

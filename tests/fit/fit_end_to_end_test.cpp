@@ -1,6 +1,7 @@
 // orbpos-fit as a user runs it: a table in, an element file or a clear
 // refusal out, with nothing on standard output when it refuses.
 #include "support/expected_output.hpp"
+#include "support/gzip_bytes.hpp"
 #include "support/run_process.hpp"
 #include "support/temp_dir.hpp"
 
@@ -101,6 +102,27 @@ TEST_F(Fit, EpochAsJulianDayOrDate) {
         EXPECT_EQ(1, r.status);
         EXPECT_EQ("usage: orbpos-fit [-k degree] [-e epoch] [-c comment] table\n", r.err);
     }
+}
+
+TEST_F(Fit, CompressedTable) {
+    const std::string table = circle_table(100, 2);
+    dir_.write("circle.txt", table);
+    dir_.write("circle.txt.gz", orbpos_test::gzip_bytes(table));
+    const std::string cut = orbpos_test::gzip_bytes(table);
+    dir_.write("cut.gz", cut.substr(0, cut.size() - 10));
+    const ProcessResult plain = fit({"-k", "1", "circle.txt"});
+    ASSERT_EQ(0, plain.status) << plain.err;
+    const ProcessResult compressed = fit({"-k", "1", "circle.txt.gz"});
+    EXPECT_EQ(0, compressed.status);
+    EXPECT_EQ("", compressed.err);
+    const std::string named = "positions of circle.txt";
+    std::string expected = plain.out;
+    expected.replace(expected.find(named), named.size(), "positions of circle.txt.gz");
+    EXPECT_EQ(expected, compressed.out);
+    const ProcessResult failed = fit({"-k", "1", "cut.gz"});
+    EXPECT_EQ(1, failed.status);
+    EXPECT_EQ("", failed.out);
+    EXPECT_EQ("orbpos-fit: cut.gz: the gzip data is cut short\n", failed.err);
 }
 
 TEST_F(Fit, RefusedTables) {

@@ -25,7 +25,10 @@ constexpr double radians_per_degree = 0.017453292519943295769;
 
 std::string read_table(const std::string& text, std::vector<EphemerisRow>* rows) {
     std::FILE* file = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
-    std::string problem = orbpos::read_ephemeris_table(file, rows);
+    orbpos::NamedInput input;
+    orbpos::attach_named_input(file, "t", &input);
+    std::string problem = orbpos::read_ephemeris_table(input, rows);
+    orbpos::close_named_input(input);
     (void)std::fclose(file);
     return problem;
 }

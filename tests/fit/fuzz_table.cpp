@@ -42,7 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     std::vector<orbpos::EphemerisRow> rows;
-    const bool read = orbpos::read_ephemeris_table(input, &rows).empty();
+    orbpos::NamedInput named;
+    orbpos::attach_named_input(input, "fuzz", &named);
+    const bool read = orbpos::read_ephemeris_table(named, &rows).empty();
+    orbpos::close_named_input(named);
     (void)std::fclose(input);
     if (!read || !orbpos::check_table_rows(rows).empty() || rows.size() > most_rows_fitted) {
         return 0;

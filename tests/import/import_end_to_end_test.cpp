@@ -1,6 +1,7 @@
 // orbpos-import as a user runs it: catalogue lines in, element files out,
 // and every way a line, a directory or the output can be wrong.
 #include "support/expected_output.hpp"
+#include "support/gzip_bytes.hpp"
 #include "support/mpc_lines.hpp"
 #include "support/run_process.hpp"
 #include "support/temp_dir.hpp"
@@ -12,6 +13,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -97,6 +99,36 @@ TEST_F(Import, WritesOneFileABodyThatOrbposFinds) {
     const ProcessResult position = run_process(orbpos_binary, run);
     EXPECT_EQ(0, position.status);
     EXPECT_EQ(0u, position.out.rfind("\x82\x6B = 316.704900\xDF  ", 0)) << position.out;
+}
+
+// MPCORB.DAT.gz as published: read through, known by its first bytes.
+TEST_F(Import, CompressedInput) {
+    const std::string lines = ceres + "\n" + hale_bopp + "\n";
+    const std::string compressed = orbpos_test::gzip_bytes(lines);
+    dir_.write("plain.txt", lines);
+    dir_.write("MPCORB.DAT.gz", compressed);
+    dir_.write("named-plain.txt", compressed);
+    dir_.write("cut.gz", compressed.substr(0, compressed.size() / 2));
+    for (const char* name : {"plain", "gz", "named-plain"}) {
+        dir_.make_dir(name);
+    }
+    const ProcessResult plain = import({"-d", "plain", "plain.txt"});
+    ASSERT_EQ(0, plain.status) << plain.err;
+    for (const auto& [directory, file] :
+         {std::pair{"gz", "MPCORB.DAT.gz"}, std::pair{"named-plain", "named-plain.txt"}}) {
+        SCOPED_TRACE(file);
+        const ProcessResult r = import({"-d", directory, file});
+        EXPECT_EQ(0, r.status);
+        EXPECT_EQ("", r.err);
+        EXPECT_EQ(plain.out, r.out);
+        for (const char* body : {"/CERES.KPL", "/C1995O1.KPL"}) {
+            EXPECT_EQ(read_file(dir_ / ("plain" + std::string(body))),
+                      read_file(dir_ / (directory + std::string(body))));
+        }
+    }
+    const ProcessResult cut = import({"-d", "gz", "-f", "cut.gz"});
+    EXPECT_EQ(1, cut.status);
+    EXPECT_EQ("orbpos-import: cut.gz: the gzip data is cut short\n", cut.err);
 }
 
 TEST_F(Import, BadLinesAreErrorsAndTheGoodOnesAreStillWritten) {

@@ -1,0 +1,243 @@
+#include "base/named_input.hpp"
+
+#include "base/message.hpp"
+#include "base/text_line.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <zlib.h>
+
+namespace orbpos {
+
+// A compressed input inflated as it is read, or a plain one whose first
+// two bytes, read to tell which it is, are handed out again before the rest.
+struct GzipSource {
+    std::FILE* source;
+    bool compressed;
+    bool inflating;    // the z_stream is initialised
+    bool member_ended; // a member has ended: more input starts another
+    bool source_ended; // the file has no more bytes
+    char* failure;     // the input's failure text
+    std::size_t failure_size;
+    unsigned char prefix[2];
+    int prefix_length;
+    int prefix_used;
+    z_stream stream;
+    unsigned char in[65536]; // the compressed bytes read, not yet inflated
+};
+
+namespace {
+
+constexpr int gzip_magic_first = 0x1f;
+constexpr int gzip_magic_second = 0x8b;
+// zlib's window bits for a gzip stream only: 15, plus 16 for the gzip wrapper.
+constexpr int gzip_window_bits = 16 + MAX_WBITS;
+
+void note_failure(char* failure, std::size_t size, const char* reason, const char* detail) {
+    if (failure[0] != '\0') {
+        return; // the first failure is the one reported
+    }
+    if (detail == nullptr) {
+        (void)std::snprintf(failure, size, "%s", reason);
+    } else {
+        (void)std::snprintf(failure, size, "%s (%s)", reason, detail);
+    }
+}
+
+ssize_t pass_through(GzipSource& g, char* buffer, std::size_t size) {
+    std::size_t given = 0;
+    while (g.prefix_used < g.prefix_length && given < size) {
+        buffer[given++] = static_cast<char>(g.prefix[g.prefix_used++]);
+    }
+    given += std::fread(buffer + given, 1, size - given, g.source);
+    if (given == 0 && std::ferror(g.source) != 0) {
+        note_failure(g.failure, g.failure_size, "read error", std::strerror(errno));
+        return -1;
+    }
+    return static_cast<ssize_t>(given);
+}
+
+// Reads more compressed bytes when the last are used up; false on a read error.
+bool refill(GzipSource& g) {
+    if (g.stream.avail_in != 0 || g.source_ended) {
+        return true;
+    }
+    const std::size_t got = std::fread(g.in, 1, sizeof g.in, g.source);
+    if (got == 0 && std::ferror(g.source) != 0) {
+        note_failure(g.failure, g.failure_size, "read error", std::strerror(errno));
+        return false;
+    }
+    g.source_ended = got == 0;
+    g.stream.next_in = g.in;
+    g.stream.avail_in = static_cast<uInt>(got);
+    return true;
+}
+
+// Inflates into buffer until it holds something or the input ends.
+ssize_t inflate_some(GzipSource& g, char* buffer, std::size_t size) {
+    const uInt wanted = static_cast<uInt>(size < 65536 ? size : 65536);
+    g.stream.next_out = reinterpret_cast<Bytef*>(buffer);
+    g.stream.avail_out = wanted;
+    while (g.stream.avail_out == wanted) {
+        if (!refill(g)) {
+            return -1;
+        }
+        if (g.member_ended) {
+            if (g.stream.avail_in == 0) {
+                return 0; // the last member ended with the file
+            }
+            (void)inflateReset(&g.stream); // another member follows
+            g.member_ended = false;
+        }
+        if (g.stream.avail_in == 0) {
+            note_failure(g.failure, g.failure_size, "the gzip data is cut short", nullptr);
+            return -1;
+        }
+        const int status = inflate(&g.stream, Z_NO_FLUSH);
+        if (status == Z_STREAM_END) {
+            g.member_ended = true;
+        } else if (status == Z_MEM_ERROR) {
+            note_failure(g.failure, g.failure_size, "out of memory", nullptr);
+            return -1;
+        } else if (status != Z_OK) {
+            note_failure(g.failure, g.failure_size, "the gzip data is corrupt", g.stream.msg);
+            return -1;
+        }
+    }
+    return static_cast<ssize_t>(wanted - g.stream.avail_out);
+}
+
+ssize_t read_source(void* cookie, char* buffer, std::size_t size) {
+    GzipSource& g = *static_cast<GzipSource*>(cookie);
+    if (g.failure[0] != '\0') {
+        return -1;
+    }
+    return g.compressed ? inflate_some(g, buffer, size) : pass_through(g, buffer, size);
+}
+
+// The first two bytes told: a stream that hands them out again and reads
+// on, inflating them and what follows if they were gzip's.
+void read_through_source(NamedInput& input, int second) {
+    input.gzip = new GzipSource{};
+    GzipSource& g = *input.gzip;
+    g.source = input.file;
+    g.failure = input.failure;
+    g.failure_size = sizeof input.failure;
+    g.prefix[0] = gzip_magic_first;
+    g.prefix[1] = static_cast<unsigned char>(second);
+    g.prefix_length = second == EOF ? 1 : 2;
+    g.compressed = second == gzip_magic_second;
+    if (g.compressed) {
+        std::memcpy(g.in, g.prefix, 2);
+        g.stream.next_in = g.in;
+        g.stream.avail_in = 2;
+        g.inflating = inflateInit2(&g.stream, gzip_window_bits) == Z_OK;
+        if (!g.inflating) {
+            note_failure(input.failure, sizeof input.failure, "out of memory", nullptr);
+        }
+    }
+    const cookie_io_functions_t functions = {read_source, nullptr, nullptr, nullptr};
+    input.text = fopencookie(&g, "r", functions);
+    if (input.text == nullptr) {
+        note_failure(input.failure, sizeof input.failure, "out of memory", nullptr);
+    }
+}
+
+} // namespace
+
+void attach_named_input(std::FILE* file, const char* label, NamedInput* input) {
+    *input = NamedInput{};
+    input->label = label;
+    input->file = file;
+    input->text = file;
+    const int first = std::getc(file);
+    if (first != gzip_magic_first) {
+        if (first != EOF) {
+            (void)std::ungetc(first, file); // one byte back is always possible
+        }
+        return;
+    }
+    read_through_source(*input, std::getc(file));
+}
+
+bool open_named_input(const char* path, NamedInput* input) {
+    const bool standard_input = std::strcmp(path, "-") == 0;
+    std::FILE* file = standard_input ? stdin : std::fopen(path, "r");
+    if (file == nullptr) {
+        return false;
+    }
+    attach_named_input(file, standard_input ? "(standard input)" : path, input);
+    input->owns_file = !standard_input;
+    return true;
+}
+
+InputLine read_input_line(NamedInput& input, char* buffer, std::size_t size, std::size_t* length) {
+    if (input.failure[0] != '\0' || input.text == nullptr) {
+        return InputLine::failed;
+    }
+    const TextLine got = read_text_line(input.text, buffer, size, length);
+    if (std::ferror(input.text) != 0) {
+        // A line cut short by the failure is no line: it is never handed out.
+        note_failure(input.failure, sizeof input.failure, "read error", std::strerror(errno));
+        return InputLine::failed;
+    }
+    if (got == TextLine::end) {
+        return InputLine::end;
+    }
+    ++input.line_number;
+    switch (got) {
+    case TextLine::too_long:
+        return InputLine::too_long;
+    case TextLine::nul_byte:
+        return InputLine::nul_byte;
+    case TextLine::line:
+    case TextLine::end:
+        break;
+    }
+    while (*length > 0 && buffer[*length - 1] == '\r') {
+        buffer[--*length] = '\0';
+    }
+    return InputLine::line;
+}
+
+const char* input_line_problem(InputLine kind) {
+    switch (kind) {
+    case InputLine::too_long:
+        return "the line is too long";
+    case InputLine::nul_byte:
+        return "a NUL byte: not a text line";
+    case InputLine::line:
+    case InputLine::end:
+    case InputLine::failed:
+        break;
+    }
+    return "not a line";
+}
+
+void report_input_line(const NamedInput& input, const char* reason) {
+    message("%s:%ld: %s", input.label, input.line_number, reason);
+}
+
+void report_input_failure(const NamedInput& input) {
+    message("%s: %s", input.label, input.failure);
+}
+
+void close_named_input(NamedInput& input) {
+    if (input.gzip != nullptr) {
+        if (input.text != nullptr) {
+            (void)std::fclose(input.text);
+        }
+        if (input.gzip->inflating) {
+            (void)inflateEnd(&input.gzip->stream);
+        }
+        delete input.gzip;
+        input.gzip = nullptr;
+    }
+    if (input.owns_file) {
+        (void)std::fclose(input.file);
+    }
+    input.file = nullptr;
+    input.text = nullptr;
+}
+
+} // namespace orbpos
