@@ -14,7 +14,7 @@ struct CalendarFields {
     int day;
     int hour;
     int minute;
-    int second;
+    double second;
 };
 
 // Reads exactly `digits` decimal digits at *text and moves past them.
@@ -61,10 +61,30 @@ bool take_fields(const char* text, CalendarFields* f) {
         !take_digits(&text, 2, &f->minute)) {
         return false;
     }
-    if (*text == ':' && (++text, !take_digits(&text, 2, &f->second))) {
+    if (*text != ':') {
+        return *text == '\0';
+    }
+    ++text;
+    int whole = 0;
+    if (!take_digits(&text, 2, &whole)) {
         return false;
     }
-    return *text == '\0';
+    // The second's fraction, any number of digits, read as one number.
+    const char* fraction_end = text;
+    if (*text == '.') {
+        do {
+            ++fraction_end;
+        } while (*fraction_end >= '0' && *fraction_end <= '9');
+        if (fraction_end == text + 1) {
+            return false;
+        }
+    }
+    double fraction = 0;
+    if (fraction_end != text && !parse_finite(text, fraction_end, &fraction)) {
+        return false;
+    }
+    f->second = whole + fraction;
+    return *fraction_end == '\0';
 }
 
 bool parse_calendar(const char* text, TimeScale scale, GivenDate* date) {

@@ -22,8 +22,10 @@ struct GivenDate {
 enum class DateCheck { valid, malformed, before_utc };
 
 // Reads a date argument.
-//   text   a Julian Day (a decimal number), or YYYY-MM-DD[THH:MM[:SS]]
-//          (Gregorian; in UTC a leap second's 23:59:60 is a time of its day)
+//   text   a Julian Day (a decimal number), or YYYY-MM-DD[THH:MM[:SS[.fff]]]
+//          (Gregorian, the year of one to six digits, negative counted
+//          astronomically; in UTC a leap second's 23:59:60 is a time of its
+//          day, and that day's fraction counts 86401 seconds)
 //   scale  the scale the date is given in
 // Returns malformed for any other text or a date that does not exist, and
 // before_utc for a UTC date before first_utc_jd (UTC had no defined offset

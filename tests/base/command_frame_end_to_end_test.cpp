@@ -30,6 +30,9 @@ const Companion companions[] = {
      "usage: orbpos-import [-d dir] [-n name] [-f] [file ...]\n"},
     {ORBPOS_FIT_BINARY, "orbpos-fit",
      "usage: orbpos-fit [-k degree] [-e epoch] [-c comment] table\n"},
+    {ORBPOS_SKY_BINARY, "orbpos-sky",
+     "usage: orbpos-sky [-a] [-s lon,lat[,height]] [-T UTC|TT] [-u dut1] [-x] file date [end "
+     "step]\n"},
 };
 
 ProcessResult run(const std::string& binary, const std::vector<std::string>& args,

@@ -1,0 +1,286 @@
+// orbpos-sky as a user runs it: a published ephemeris from a published
+// orbit line, its messages and statuses for bad input, its output in a pipe.
+#include "support/run_process.hpp"
+#include "support/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+using orbpos_test::ProcessResult;
+using orbpos_test::ProcessSetup;
+using orbpos_test::run_process;
+using orbpos_test::StdoutTarget;
+using orbpos_test::TempDir;
+
+const std::string sky_binary = ORBPOS_SKY_BINARY;
+const std::string import_binary = ORBPOS_IMPORT_BINARY;
+
+const std::string plain_header =
+    "# JD (UTC)\tRA (deg)\tDec (deg)\tDelta (au)\tr (au)\telongation (deg)\tphase (deg)"
+    "\tmagnitude\tRA rate (\"/min)\tDec rate (\"/min)\tlight-time (min)\n";
+
+std::vector<std::string> split(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find(separator, start)) != std::string::npos;
+         start = end + 1) {
+        parts.push_back(text.substr(start, end - start));
+    }
+    if (start < text.size()) {
+        parts.push_back(text.substr(start));
+    }
+    return parts;
+}
+
+// The rows of an output, each split into its columns, the header left out.
+std::vector<std::vector<std::string>> rows_of(const std::string& out) {
+    std::vector<std::vector<std::string>> rows;
+    for (const std::string& line : split(out, '\n')) {
+        if (!line.empty() && line[0] != '#') {
+            rows.push_back(split(line, '\t'));
+        }
+    }
+    return rows;
+}
+
+double number(const std::string& text) {
+    return std::strtod(text.c_str(), nullptr);
+}
+
+// "HH MM SS.s" or "+DD MM SS" as degrees (RA in hours times 15).
+double sexagesimal(const std::string& text, bool hours) {
+    const bool south = text[0] == '-';
+    const std::vector<std::string> parts =
+        split(text[0] == '-' || text[0] == '+' ? text.substr(1) : text, ' ');
+    const double value = number(parts[0]) + number(parts[1]) / 60 + number(parts[2]) / 3600;
+    return (south ? -value : value) * (hours ? 15 : 1);
+}
+
+class Sky : public ::testing::Test {
+  public:
+    Sky() {
+        setup_.cwd = dir_.path();
+        setup_.has_astrpath = true;
+        setup_.astrpath = ORBPOS_ELEMENTS_DIR;
+    }
+    ProcessResult sky(const std::vector<std::string>& args) {
+        setup_.args = args;
+        return run_process(sky_binary, setup_);
+    }
+
+  protected:
+    TempDir dir_;
+    ProcessSetup setup_;
+};
+
+// The Minor Planet Center's ephemeris of C/1995 O1 (Hale-Bopp), geocentric,
+// 0h UTC, from its orbit line of epoch 2020-02-24 (the MPC's ephemeris
+// service): RA, Dec (J2000), Delta, r, elongation, phase, m1.
+TEST_F(Sky, HaleBoppAgainstThePublishedEphemeris) {
+    dir_.write("hale-bopp.txt",
+               "    CJ95O010  1997 03 29.6333  0.916241  0.994928  130.6448  283.3593   "
+               "88.9908  20200224  -2.0  4.0  C/1995 O1 (Hale-Bopp)\n");
+    ProcessSetup import = setup_;
+    import.args = {"hale-bopp.txt"};
+    ASSERT_EQ(0, run_process(import_binary, import).status);
+
+    struct Published {
+        int row; // days after 2020-05-31
+        const char* ra;
+        const char* dec;
+        double delta_au, r_au, elongation_deg, phase_deg, m1;
+    };
+    const Published published[] = {
+        {0, "23 59 16.6", "-84 46 58", 43.266, 43.621, 109.9, 1.3, 22.6},
+        {1, "23 59 33.3", "-84 48 12", NAN, NAN, NAN, NAN, NAN},
+        {4, "00 00 18.9", "-84 51 57", NAN, NAN, NAN, NAN, NAN},
+    };
+    const ProcessResult r = sky({"c1995o1", "2020-05-31", "2020-06-04", "1"});
+    ASSERT_EQ(0, r.status) << r.err;
+    EXPECT_EQ("", r.err);
+    ASSERT_EQ(0u, r.out.find(plain_header));
+    const auto rows = rows_of(r.out);
+    ASSERT_EQ(5u, rows.size());
+    for (const Published& p : published) {
+        SCOPED_TRACE(p.row);
+        const std::vector<std::string>& row = rows[static_cast<std::size_t>(p.row)];
+        ASSERT_EQ(11u, row.size());
+        EXPECT_EQ(2459000.5 + p.row, number(row[0]));
+        const double dec = number(row[2]);
+        double ra_off = number(row[1]) - sexagesimal(p.ra, true);
+        ra_off -= 360 * std::round(ra_off / 360);
+        const double cos_dec = std::cos(dec * 3.14159265358979323846 / 180);
+        // Within the print precision (0.05 s of RA, 0.5" of Dec) plus 0.5".
+        EXPECT_LT(std::fabs(ra_off * 3600 * cos_dec), 0.05 * 15 * cos_dec + 0.5);
+        EXPECT_LT(std::fabs((dec - sexagesimal(p.dec, false)) * 3600), 0.5 + 0.5);
+        if (!std::isnan(p.delta_au)) {
+            EXPECT_NEAR(p.delta_au, number(row[3]), 0.0005);
+            EXPECT_NEAR(p.r_au, number(row[4]), 0.0005);
+            EXPECT_NEAR(p.elongation_deg, number(row[5]), 0.05);
+            EXPECT_NEAR(p.phase_deg, number(row[6]), 0.05);
+            EXPECT_NEAR(p.m1, number(row[7]), 0.05);
+        }
+        // 360 minutes of light-time at Delta = 43.27 au (499.005 s an au).
+        EXPECT_NEAR(number(row[3]) * 499.004784 / 60, number(row[10]), 1e-6);
+    }
+    // The sexagesimal form of the same rows reads back within its digits.
+    const ProcessResult x = sky({"-x", "c1995o1", "2020-05-31"});
+    ASSERT_EQ(0, x.status);
+    const auto x_rows = rows_of(x.out);
+    ASSERT_EQ(1u, x_rows.size());
+    EXPECT_NEAR(number(rows[0][1]), sexagesimal(x_rows[0][1], true), 0.005 * 15 / 3600);
+    EXPECT_NEAR(number(rows[0][2]), sexagesimal(x_rows[0][2], false), 0.05 / 3600);
+    EXPECT_EQ(rows[0][3], x_rows[0][3]);
+}
+
+TEST_F(Sky, BadInputSaysWhyAndWritesNothing) {
+    dir_.write("SHORT.KPL", "2451545\n1\n2\n");
+    const std::string site_rule = ": not a site lon,lat[,height]: longitude -180 to 360 degrees "
+                                  "east, latitude -90 to 90 degrees north, height -12000 to "
+                                  "100000 m\n";
+    const std::string usage = "usage: orbpos-sky [-a] [-s lon,lat[,height]] [-T UTC|TT] [-u "
+                              "dut1] [-x] file date [end step]\n";
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"-s", "360.5,0", "mars", "2026-12-20"}, "orbpos-sky: 360.5,0" + site_rule},
+        {{"-s", "-180.5,0", "mars", "2026-12-20"}, "orbpos-sky: -180.5,0" + site_rule},
+        {{"-s", "10,90.5", "mars", "2026-12-20"}, "orbpos-sky: 10,90.5" + site_rule},
+        {{"-s", "10", "mars", "2026-12-20"}, "orbpos-sky: 10" + site_rule},
+        {{"-s", "10,20,30,40", "mars", "2026-12-20"}, "orbpos-sky: 10,20,30,40" + site_rule},
+        {{"-s", "10,,30", "mars", "2026-12-20"}, "orbpos-sky: 10,,30" + site_rule},
+        {{"-s", "10,20,2e5", "mars", "2026-12-20"}, "orbpos-sky: 10,20,2e5" + site_rule},
+        {{"-s", "10,20,", "mars", "2026-12-20"}, "orbpos-sky: 10,20," + site_rule},
+        {{"-s", "nan,20", "mars", "2026-12-20"}, "orbpos-sky: nan,20" + site_rule},
+        {{"-T", "TAI", "mars", "2026-12-20"}, "orbpos-sky: TAI: the time scale is UTC or TT\n"},
+        {{"-u", "0.1s", "mars", "2026-12-20"},
+         "orbpos-sky: 0.1s: UT1-UTC is not a number of seconds from -86400 to 86400\n"},
+        {{"mars", "2026-02-30"},
+         "orbpos-sky: 2026-02-30: not a Julian Day or a date YYYY-MM-DD[THH:MM[:SS]]\n"},
+        {{"mars", "1959-12-31T23:59"},
+         "orbpos-sky: 1959-12-31T23:59: UTC is defined from 1960-01-01 on; give the date in TT "
+         "with -T TT\n"},
+        {{"mars", "2436934"},
+         "orbpos-sky: 2436934: UTC is defined from 1960-01-01 on; give the date in TT with -T "
+         "TT\n"},
+        {{"nosuch", "2026-12-20"}, "orbpos-sky: nosuch: element file not found\n"},
+        {{"short", "2026-12-20"}, "orbpos-sky: short: fewer than 25 values in the element file\n"},
+        {{"mars", "2026-12-20", "2026-12-19", "1"}, "orbpos-sky: the end is before the start\n"},
+        {{"mars", "2026-12-20", "2026-12-21", "0"},
+         "orbpos-sky: 0: the step is not a positive number of days\n"},
+        {{"mars", "2026-12-20", "2026-12-21", "-1"},
+         "orbpos-sky: -1: the step is not a positive number of days\n"},
+        {{"mars", "2461394.5", "2561394.5", "1e-4"}, "orbpos-sky: more than 100000000 rows\n"},
+        {{"mars"}, usage},
+        {{"mars", "2026-12-20", "2026-12-21"}, usage},
+        {{"-q", "mars", "2026-12-20"}, usage},
+        {{"-s"}, usage},
+    };
+    for (const Case& c : cases) {
+        std::string trace;
+        for (const std::string& arg : c.args) {
+            trace += arg + " ";
+        }
+        SCOPED_TRACE(trace);
+        const ProcessResult r = sky(c.args);
+        EXPECT_EQ(1, r.status);
+        EXPECT_EQ("", r.out);
+        EXPECT_EQ(c.err, r.err);
+    }
+}
+
+TEST_F(Sky, DatesAndScales) {
+    // A date past ERFA's leap-second table is not warned about; a TT date
+    // before 1960 is fine; a planet's file has no magnitude.
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"mars", "2040-01-01"},
+          std::vector<std::string>{"-T", "TT", "mars", "1900-01-01"}}) {
+        const ProcessResult r = sky(args);
+        EXPECT_EQ(0, r.status);
+        EXPECT_EQ("", r.err);
+        const auto rows = rows_of(r.out);
+        ASSERT_EQ(1u, rows.size());
+        ASSERT_EQ(11u, rows[0].size());
+        EXPECT_EQ("", rows[0][7]) << "no magnitude law for a planet";
+    }
+    // The same instant in UTC and in TT (TT = UTC + 69.184 s from 2017):
+    // the same place, the first column in the scale given.
+    const ProcessResult utc = sky({"mars", "2026-12-20T00:00"});
+    const ProcessResult tt = sky({"-T", "TT", "mars", "2026-12-20T00:01:09.184"});
+    ASSERT_EQ(0, utc.status);
+    ASSERT_EQ(0, tt.status);
+    EXPECT_EQ(0u, tt.out.find("# JD (TT)\t"));
+    const auto a = rows_of(utc.out)[0];
+    const auto b = rows_of(tt.out)[0];
+    EXPECT_EQ("2461394.5", a[0]);
+    EXPECT_NEAR(2461394.5 + 69.184 / 86400, number(b[0]), 1e-9);
+    EXPECT_NEAR(number(a[1]), number(b[1]), 1e-8);
+    EXPECT_NEAR(number(a[2]), number(b[2]), 1e-8);
+    // A leading minus of a Julian Day after the file is an operand.
+    const ProcessResult before = sky({"-T", "TT", "mars", "-100", "-99", "1"});
+    EXPECT_EQ(0, before.status) << before.err;
+    EXPECT_EQ(2u, rows_of(before.out).size());
+}
+
+// A file whose eccentricity reaches 1 at JD 2488070 (TT): the rows before
+// are written, then the fault is reported with status 3.
+TEST_F(Sky, FaultKeepsTheRowsBefore) {
+    if (orbpos_test::under_wrapper()) {
+        GTEST_SKIP() << "no floating-point traps under a wrapper";
+    }
+    const char* values[25] = {"2451545", "100", "36000", "0", "0", "30", "0", "0", "0",
+                              "10",      "0",   "0",     "0", "5", "0",  "0", "0", "0.9",
+                              "0.1",     "0",   "0",     "2", "0", "0",  "0"};
+    std::string text;
+    for (const char* value : values) {
+        text += std::string(value) + "\n";
+    }
+    dir_.write("RISING.KPL", text);
+    const ProcessResult r = sky({"-T", "TT", "rising", "2488060", "2488080", "1"});
+    EXPECT_EQ(3, r.status);
+    const auto rows = rows_of(r.out);
+    ASSERT_GE(rows.size(), 5u);
+    EXPECT_LT(rows.size(), 11u);
+    EXPECT_EQ("2488060", rows[0][0]);
+    EXPECT_EQ("orbpos-sky: floating-point fault at JD " + std::to_string(2488060 + rows.size()) +
+                  "\n",
+              r.err.substr(0, r.err.find('\n') + 1));
+}
+
+TEST_F(Sky, OutputThatCannotBeWritten) {
+    setup_.stdout_target = StdoutTarget::broken_pipe;
+    ProcessResult r = sky({"-T", "TT", "mars", "0", "20000", "1"});
+    EXPECT_EQ(SIGPIPE, r.signal) << "a closed pipe ends the run as it does any filter";
+    setup_.ignore_sigpipe = true;
+    r = sky({"-T", "TT", "mars", "0", "20000", "1"});
+    EXPECT_EQ(1, r.status) << "and quietly when SIGPIPE is ignored";
+    EXPECT_EQ("", r.err);
+    setup_.stdout_target = StdoutTarget::dev_full;
+    r = sky({"mars", "2026-12-20"});
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ("orbpos-sky: write error: No space left on device\n", r.err);
+}
+
+TEST_F(Sky, BreakWhileWaitingForTheFile) {
+    if (orbpos_test::under_wrapper()) {
+        GTEST_SKIP() << "timing of a break under a wrapper";
+    }
+    ASSERT_EQ(0, mkfifo((dir_ / "FIFO.KPL").c_str(), 0600));
+    setup_.interrupt_after_ms = 100;
+    setup_.timeout_ms = 5000;
+    const ProcessResult r = sky({"fifo", "2026-12-20"});
+    EXPECT_EQ(2, r.status);
+    EXPECT_EQ("", r.out);
+}
+
+} // namespace
