@@ -2,6 +2,7 @@
 
 #include "sky/sky_constants.hpp"
 
+#include <cmath>
 #include <erfa.h>
 
 namespace orbpos {
@@ -96,6 +97,50 @@ ObserverState compute_observer(const SkyTime& time, const SkySite* site, bool ap
         rotation = sample_rotation(time.tt_jd1, time.tt_jd2);
     }
     return observer_from_samples(time, earth, rotation, site, apparent);
+}
+
+} // namespace orbpos
+
+namespace orbpos {
+
+EarthSample earth_moved(const EarthSample& earth, double days) {
+    const double* p = earth.helio_au;
+    const double r = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+    const double pull = -sun_gm_au3_per_day2 / (r * r * r);
+    EarthSample moved = earth;
+    for (int i = 0; i < 3; ++i) {
+        const double acceleration = pull * p[i];
+        const double sun_velocity = earth.bary_au_per_day[i] - earth.helio_au_per_day[i];
+        const double sun_moved = earth.bary_au[i] - earth.helio_au[i] + sun_velocity * days;
+        moved.helio_au[i] =
+            p[i] + earth.helio_au_per_day[i] * days + 0.5 * acceleration * days * days;
+        moved.helio_au_per_day[i] = earth.helio_au_per_day[i] + acceleration * days;
+        moved.bary_au[i] = sun_moved + moved.helio_au[i];
+        moved.bary_au_per_day[i] = sun_velocity + moved.helio_au_per_day[i];
+    }
+    return moved;
+}
+
+SkyObservers observers_from_samples(const SkyTime& time, const EarthSample& earth,
+                                    const RotationSample& rotation, const SkySite* site,
+                                    bool apparent) {
+    SkyTime later = time;
+    later.tt_jd2 += motion_interval_days;
+    later.ut1_jd2 += motion_interval_days;
+    return SkyObservers{
+        observer_from_samples(time, earth, rotation, site, apparent),
+        observer_from_samples(later, earth_moved(earth, motion_interval_days), rotation, site,
+                              apparent),
+    };
+}
+
+SkyObservers compute_observers(const SkyTime& time, const SkySite* site, bool apparent) {
+    const EarthSample earth = sample_earth(time.tt_jd1, time.tt_jd2);
+    RotationSample rotation = {};
+    if (needs_rotation(site, apparent)) {
+        rotation = sample_rotation(time.tt_jd1, time.tt_jd2);
+    }
+    return observers_from_samples(time, earth, rotation, site, apparent);
 }
 
 } // namespace orbpos

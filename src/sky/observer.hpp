@@ -79,4 +79,28 @@ ObserverState observer_from_samples(const SkyTime& time, const EarthSample& eart
 // eraPnm06a once where needed.
 ObserverState compute_observer(const SkyTime& time, const SkySite* site, bool apparent);
 
+// The Earth a short time later: moved at its velocity with the Sun's pull
+// (the Moon's pull on the Earth, 1.6e-6 au/day^2, leaves 4e-13 au over a
+// minute); the Sun moves at its velocity.
+//   earth  the Earth at a date
+//   days   the time to move it by, days (a minute: motion_interval_days)
+EarthSample earth_moved(const EarthSample& earth, double days);
+
+// The observer at a date and one minute (TT and UT1) later, for a body's
+// place and its motion.
+struct SkyObservers {
+    ObserverState now;
+    ObserverState minute_later;
+};
+
+// Both observers from the samples at the date: the Earth a minute later
+// from earth_moved, the orientation the same (it turns by 1e-4" a minute),
+// a site turned by the Earth's rotation.
+SkyObservers observers_from_samples(const SkyTime& time, const EarthSample& earth,
+                                    const RotationSample& rotation, const SkySite* site,
+                                    bool apparent);
+
+// Both observers at a date: eraEpv00 once, eraPnm06a once where needed.
+SkyObservers compute_observers(const SkyTime& time, const SkySite* site, bool apparent);
+
 } // namespace orbpos

@@ -9,6 +9,7 @@
 #include "base/table_span.hpp"
 #include "elements/element_file.hpp"
 #include "elements/element_notes.hpp"
+#include "elements/stale_elements.hpp"
 #include "sky/element_body.hpp"
 #include "sky/observer.hpp"
 #include "sky/sky_constants.hpp"
@@ -77,7 +78,8 @@ struct Batch {
     const TableSpan* span;
     std::int64_t first_row;
     int rows;
-    double julian_days[rows_per_batch];
+    double julian_days[rows_per_batch]; // in the scale given
+    double tt_jds[rows_per_batch];
     SkyPlace places[rows_per_batch];
     // Rows completed; read after a fault, so stored through a volatile.
     volatile int done;
@@ -89,10 +91,8 @@ struct Sky {
     const char* file_argument;
     const char* bad_argument; // the argument an outcome names
     TableSpan span;
-    char element_file_name[path_buffer_size];
-    ElementFileLookup lookup;
-    ElementSet elements;
-    ElementNotes notes;
+    ElementFile file;
+    StaleElementsWarning stale;
     MagnitudeParams magnitude;
     FpFault fault;
     double fault_jd;
@@ -101,15 +101,13 @@ struct Sky {
 };
 
 SkyPlace place_at(const Options& options, const ElementSet& elements,
-                  const MagnitudeParams& magnitude, double julian_day) {
+                  const MagnitudeParams& magnitude, double julian_day, double* tt_jd) {
     const SkySite* site = options.has_site ? &options.site : nullptr;
     const SkyTime time = sky_time_of(julian_day, 0.0, options.scale, options.ut1_minus_utc_s);
-    SkyTime later = time;
-    later.tt_jd2 += motion_interval_days;
-    later.ut1_jd2 += motion_interval_days;
-    const ObserverState now = compute_observer(time, site, options.apparent);
-    const ObserverState minute_later = compute_observer(later, site, options.apparent);
-    return place_body(now, minute_later, element_body_position, &elements, magnitude);
+    const SkyObservers observers = compute_observers(time, site, options.apparent);
+    *tt_jd = observers.now.tt_jd;
+    return place_body(observers.now, observers.minute_later, element_body_position, &elements,
+                      magnitude);
 }
 
 void batch_step(void* context) {
@@ -117,7 +115,8 @@ void batch_step(void* context) {
     for (int i = 0; i < batch.rows; ++i) {
         const double jd = table_row_jd(*batch.span, batch.first_row + i);
         batch.julian_days[i] = jd;
-        batch.places[i] = place_at(*batch.options, *batch.elements, *batch.magnitude, jd);
+        batch.places[i] =
+            place_at(*batch.options, *batch.elements, *batch.magnitude, jd, &batch.tt_jds[i]);
         batch.done = i + 1;
     }
 }
@@ -255,17 +254,26 @@ MagnitudeParams magnitude_of(const ElementNotes& notes) {
     return MagnitudeParams{model, notes.magnitude.absolute_magnitude, notes.magnitude.slope};
 }
 
+// The elements, their magnitude law, and the file's validity span for the
+// warning on rows outside it.
 Outcome read_elements(Sky& sky) {
-    const bool name_fits = make_element_file_name(sky.file_argument, sky.element_file_name,
-                                                  sizeof sky.element_file_name);
     const SearchList dirs = make_search_list(std::getenv("ASTRPATH"));
-    if (!name_fits || find_element_file(sky.element_file_name, dirs, sky.lookup) == nullptr) {
-        return Outcome::not_found;
+    const ElementFileLoad loaded = load_element_file(sky.file_argument, dirs, sky.file);
+    if (loaded == ElementFileLoad::loaded) {
+        const ElementNotes notes = read_element_notes(sky.file.lookup.fd);
+        sky.stale = stale_elements_warning(sky.file.name, notes);
+        sky.magnitude = magnitude_of(notes);
     }
-    sky.notes = read_element_notes(sky.lookup.fd);
-    sky.magnitude = magnitude_of(sky.notes);
-    return read_element_set(sky.lookup.fd, sky.elements) ? Outcome::written
-                                                         : Outcome::too_few_values;
+    close_element_file(sky.file);
+    switch (loaded) {
+    case ElementFileLoad::loaded:
+        return Outcome::written;
+    case ElementFileLoad::not_found:
+        return Outcome::not_found;
+    case ElementFileLoad::too_few_values:
+        break;
+    }
+    return Outcome::too_few_values;
 }
 
 Outcome outcome_of(SkyWrite result) {
@@ -294,6 +302,8 @@ Outcome write_batch(Sky& sky) {
         if (room != Outcome::written) {
             return room;
         }
+        // The validity span is in TT, as the elements are.
+        check_row_date(sky.stale, sky.batch.tt_jds[i]);
         sky.out.used += format_sky_row(format, sky.batch.julian_days[i], sky.batch.places[i],
                                        sky.out.block + sky.out.used);
     }
@@ -303,7 +313,7 @@ Outcome write_batch(Sky& sky) {
 Outcome compute_and_write_rows(Sky& sky) {
     Batch& batch = sky.batch;
     batch.options = &sky.options;
-    batch.elements = &sky.elements;
+    batch.elements = &sky.file.elements;
     batch.magnitude = &sky.magnitude;
     batch.span = &sky.span;
     for (std::int64_t row = 0; row < sky.span.rows; row += rows_per_batch) {
@@ -419,12 +429,8 @@ int run_sky(int argc, char* argv[]) {
     // Static to keep its megabyte of output block off the stack; so there is
     // one run per process.
     static Sky sky;
-    sky.lookup.fd = -1;
-    const int status = report_outcome(sky, run_steps(sky, argc, argv));
-    if (sky.lookup.fd >= 0) {
-        close(sky.lookup.fd);
-    }
-    return status;
+    sky.file.lookup.fd = -1;
+    return report_outcome(sky, run_steps(sky, argc, argv));
 }
 
 } // namespace orbpos

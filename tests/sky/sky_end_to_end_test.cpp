@@ -232,6 +232,45 @@ TEST_F(Sky, DatesAndScales) {
     EXPECT_EQ(2u, rows_of(before.out).size());
 }
 
+// Rows outside the file's validity span are written, with one warning.
+TEST_F(Sky, StaleElementsAreSaidOnce) {
+    dir_.write("SHORTLIVED.KPL", "# valid 2461010.5 2461436.5 fitted\n" + std::string(R"(2451545
+100
+36000
+0
+0
+30
+0
+0
+0
+10
+0
+0
+0
+5
+0
+0
+0
+0.1
+0
+0
+0
+2
+0
+0
+0
+)"));
+    ProcessResult r = sky({"-T", "TT", "shortlived", "2461400.5", "2461440.5", "10"});
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ(5u, rows_of(r.out).size());
+    EXPECT_EQ("orbpos-sky: SHORTLIVED.KPL is fitted for 2461010.5-2461436.5; JD 2461440.5 lies "
+              "outside it\n",
+              r.err);
+    r = sky({"-T", "TT", "shortlived", "2461100", "2461400", "50"});
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ("", r.err) << "no warning within the span";
+}
+
 // A file whose eccentricity reaches 1 at JD 2488070 (TT): the rows before
 // are written, then the fault is reported with status 3.
 TEST_F(Sky, FaultKeepsTheRowsBefore) {
