@@ -1,15 +1,19 @@
 #include "fit/fit.hpp"
 
 #include "base/command_options.hpp"
+#include "base/console_break.hpp"
 #include "base/date_text.hpp"
 #include "base/exit_status.hpp"
 #include "base/finite_number.hpp"
 #include "base/message.hpp"
-#include "elements/element_values.hpp"
+#include "base/named_input.hpp"
 #include "fit/element_fit.hpp"
 #include "fit/ephemeris_table.hpp"
+#include "fit/fitted_text.hpp"
+#include "fit/replace_file.hpp"
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -25,6 +29,7 @@ struct Options {
     bool epoch_given = false;
     double epoch_jd = 0;
     const char* comment = nullptr;
+    const char* output = nullptr; // -o: the file to write, else standard output
     const char* table = nullptr;
 };
 
@@ -32,13 +37,17 @@ bool parse_number(const char* text, double* value) {
     return parse_finite(text, text + std::strlen(text), value);
 }
 
-constexpr const char* usage = "usage: orbpos-fit [-k degree] [-e epoch] [-c comment] table";
+constexpr const char* usage =
+    "usage: orbpos-fit [-o file] [-k degree] [-e epoch] [-c comment] table";
 
 bool read_options(Options& options, int argc, char* argv[]) {
     int option = 0;
     double value = 0;
-    while ((option = next_option(argc, argv, "k:e:c:", usage)) != -1) {
+    while ((option = next_option(argc, argv, "o:k:e:c:", usage)) != -1) {
         switch (option) {
+        case 'o':
+            options.output = optarg;
+            break;
         case 'k':
             if (!parse_number(optarg, &value) || (value != 1 && value != 2 && value != 3)) {
                 return false;
@@ -76,72 +85,74 @@ double middle_epoch(const std::vector<EphemerisRow>& rows) {
     return std::floor(middle) + 0.5;
 }
 
-std::string element_file(const Options& options, const std::vector<EphemerisRow>& rows,
-                         const ElementFit& fit) {
-    const FitResiduals& r = fit.residuals;
-    char line[512];
-    std::string text = "# Elements fitted by orbpos-fit to the positions of ";
-    text += options.table;
-    text += "\n";
-    if (options.comment != nullptr) {
-        text += std::string("# ") + options.comment + "\n";
-    }
-    (void)std::snprintf(line, sizeof line,
-                        "# Span: JD %.1f to %.1f, %zu rows; valid only within the span.\n"
-                        "# Degree %d in each element; frame: mean ecliptic and equinox of J2000.\n"
-                        "# Residuals over the rows, max (rms): longitude x cos(latitude) %.3f\" "
-                        "(%.3f\"), latitude %.3f\" (%.3f\"), R %.0f km (%.0f km).\n",
-                        rows.front().julian_day, rows.back().julian_day, rows.size(),
-                        options.degree, r.longitude_max_arcsec, r.longitude_rms_arcsec,
-                        r.latitude_max_arcsec, r.latitude_rms_arcsec, r.radius_max_km,
-                        r.radius_rms_km);
-    text += line;
-    if (fit.node_held) {
-        text +=
-            "# The inclination is below 0.01 degrees, where the table cannot tell how the node\n"
-            "# moves: the node is held at a constant value, its rates at 0.\n";
-    }
-    if (fit.perihelion_held) {
-        text += "# The eccentricity is below 0.001, where the table cannot tell the perihelion:\n"
-                "# it is held at its osculating value at the middle row, its rates at 0.\n";
-    }
-    if (fit.stalled) {
-        (void)std::snprintf(line, sizeof line,
-                            "# The fit ended where %d steps gained less than %g%% of the residual: "
-                            "over a\n# short span the highest terms lie along a flat valley of "
-                            "near-equal\n# solutions, which the solver would follow for "
-                            "thousands of steps.\n",
-                            stall_window_steps, stall_fraction * 100);
-        text += line;
-    }
-    char values[element_values_text_size];
-    text.append(values, element_values_text(fit.elements, values));
-    return text;
-}
-
 int fail(const std::string& reason) {
     message("%s", reason.c_str());
     return status_failure;
 }
 
+// The shortest form of a Julian Day that reads back, for messages.
+std::string julian_day_text(double julian_day) {
+    char text[32];
+    const std::to_chars_result written = std::to_chars(text, text + sizeof text, julian_day);
+    return {text, written.ptr};
+}
+
+// The rows of the table named in options, checked for a fit.
+std::string read_rows(const Options& options, std::vector<EphemerisRow>* rows) {
+    NamedInput input;
+    if (!open_named_input(options.table, &input)) {
+        return std::strerror(errno);
+    }
+    std::string read_problem = read_ephemeris_table(input, rows);
+    close_named_input(input);
+    if (!read_problem.empty()) {
+        return read_problem;
+    }
+    std::string rows_problem = check_table_rows(*rows);
+    if (!rows_problem.empty()) {
+        return rows_problem;
+    }
+    const double first = rows->front().julian_day;
+    const double last = rows->back().julian_day;
+    if (options.epoch_given && !(options.epoch_jd >= first && options.epoch_jd <= last)) {
+        return "the epoch JD " + julian_day_text(options.epoch_jd) +
+               " lies outside the table's span, JD " + julian_day_text(first) + " to " +
+               julian_day_text(last);
+    }
+    return {};
+}
+
+// The file on standard output, written whole before a break ends the run.
+int write_standard_output(const std::string& text) {
+    begin_output();
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
+        std::fflush(stdout) != 0) {
+        return fail(std::string("write error: ") + std::strerror(errno));
+    }
+    return break_requested() ? status_break : status_success;
+}
+
 } // namespace
 
 int run_fit(int argc, char* argv[]) {
+    // A break or stop ends the run with status 2, removing the temporary of -o.
+    install_break_handler_for_files();
     Options options;
     if (!read_options(options, argc, argv)) {
         return usage_error(usage);
     }
-    NamedInput input;
-    if (!open_named_input(options.table, &input)) {
-        return fail(std::string(options.table) + ": " + std::strerror(errno));
+    if (options.comment != nullptr && std::strlen(options.comment) > longest_fit_comment) {
+        return fail("-c: the comment is longer than " + std::to_string(longest_fit_comment) +
+                    " bytes, the most a comment line of the file holds");
+    }
+    if (options.output != nullptr) {
+        const std::string place_problem = check_replaceable(options.output);
+        if (!place_problem.empty()) {
+            return fail(place_problem);
+        }
     }
     std::vector<EphemerisRow> rows;
-    const std::string read_problem = read_ephemeris_table(input, &rows);
-    close_named_input(input);
-    if (!read_problem.empty()) {
-        return fail(std::string(options.table) + ": " + read_problem);
-    }
-    const std::string rows_problem = check_table_rows(rows);
+    const std::string rows_problem = read_rows(options, &rows);
     if (!rows_problem.empty()) {
         return fail(std::string(options.table) + ": " + rows_problem);
     }
@@ -150,12 +161,17 @@ int run_fit(int argc, char* argv[]) {
     if (!fit.problem.empty()) {
         return fail(std::string(options.table) + ": " + fit.problem);
     }
-    const std::string text = element_file(options, rows, fit);
-    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
-        std::fflush(stdout) != 0) {
-        return fail(std::string("write error: ") + std::strerror(errno));
+    std::string text;
+    const FitSource source = {options.table, options.comment, options.degree};
+    const std::string text_problem = fitted_text(source, rows, fit, &text);
+    if (!text_problem.empty()) {
+        return fail(std::string(options.table) + ": " + text_problem);
     }
-    return status_success;
+    if (options.output == nullptr) {
+        return write_standard_output(text);
+    }
+    const std::string write_problem = replace_file(options.output, text.data(), text.size());
+    return write_problem.empty() ? status_success : fail(write_problem);
 }
 
 } // namespace orbpos

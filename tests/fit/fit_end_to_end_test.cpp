@@ -7,9 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -35,6 +40,35 @@ std::string circle_table(int rows, double step) {
         text += line;
     }
     return text;
+}
+
+// The names in a directory, sorted.
+std::vector<std::string> names_in(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string file_text(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// An element file's lines that are not comments: the 25 values.
+std::string value_lines(const std::string& file) {
+    std::string values;
+    std::istringstream lines(file);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.empty() || line[0] != '#') {
+            values += line + "\n";
+        }
+    }
+    return values;
 }
 
 class Fit : public ::testing::Test {
@@ -100,7 +134,7 @@ TEST_F(Fit, EpochAsJulianDayOrDate) {
         SCOPED_TRACE(date);
         const ProcessResult r = fit({"-e", date, "circle.txt"});
         EXPECT_EQ(1, r.status);
-        EXPECT_EQ("usage: orbpos-fit [-k degree] [-e epoch] [-c comment] table\n", r.err);
+        EXPECT_EQ("usage: orbpos-fit [-o file] [-k degree] [-e epoch] [-c comment] table\n", r.err);
     }
 }
 
@@ -160,7 +194,8 @@ TEST_F(Fit, RefusedTables) {
 }
 
 TEST_F(Fit, UsageAndOutput) {
-    const std::string usage = "usage: orbpos-fit [-k degree] [-e epoch] [-c comment] table\n";
+    const std::string usage =
+        "usage: orbpos-fit [-o file] [-k degree] [-e epoch] [-c comment] table\n";
     dir_.write("circle.txt", circle_table(100, 2));
     for (const std::vector<std::string>& args : {std::vector<std::string>{},
                                                  {"-k", "4", "circle.txt"},
@@ -202,6 +237,197 @@ TEST_F(Fit, OutOfMemory) {
     EXPECT_EQ(1, r.status) << r.err;
     EXPECT_EQ("orbpos-fit: out of memory\n", r.err);
     EXPECT_EQ("", r.out);
+}
+
+// -o writes the file only when the fit succeeds, through a temporary that
+// is gone afterwards: a failed fit, an epoch outside the span, a comment too
+// long or a place that cannot take the file leave the old file as it was.
+TEST_F(Fit, OutputFileIsReplacedOnlyByAFit) {
+    const std::string old_file = "# an older, good file\n";
+    struct Case {
+        std::vector<std::string> args;
+        std::string table;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"-o", "M.KPL", "t.txt"},
+         circle_table(20, 1),
+         "orbpos-fit: t.txt: fewer rows than coefficients to fit\n"},
+        {{"-o", "M.KPL", "-e", "2451500", "t.txt"},
+         circle_table(40, 1),
+         "orbpos-fit: t.txt: the epoch JD 2451500 lies outside the table's span, JD 2451545 to "
+         "2451584\n"},
+        {{"-o", "M.KPL", "-c", std::string(8190, 'c'), "t.txt"},
+         circle_table(40, 1),
+         "orbpos-fit: -c: the comment is longer than 8189 bytes, the most a comment line of "
+         "the file holds\n"},
+        {{"-o", "no/M.KPL", "t.txt"},
+         circle_table(40, 1),
+         "orbpos-fit: no/M.KPL: No such file or directory\n"},
+        {{"-o", "d", "t.txt"}, circle_table(40, 1), "orbpos-fit: d: Is a directory\n"},
+        {{"-o", "t.txt/M.KPL", "t.txt"},
+         circle_table(40, 1),
+         "orbpos-fit: t.txt/M.KPL: Not a directory\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.err);
+        const TempDir dir;
+        dir.write("t.txt", c.table);
+        dir.write("M.KPL", old_file);
+        dir.make_dir("d");
+        ProcessSetup setup;
+        setup.cwd = dir.path();
+        setup.args = c.args;
+        const ProcessResult r = run_process(fitter, setup);
+        EXPECT_EQ(1, r.status);
+        EXPECT_EQ(c.err, r.err);
+        EXPECT_EQ("", r.out);
+        EXPECT_EQ(old_file, file_text(dir / "M.KPL"));
+        EXPECT_EQ((std::vector<std::string>{"M.KPL", "d", "t.txt"}), names_in(dir.path()));
+    }
+}
+
+TEST_F(Fit, OutputFileHoldsWhatStandardOutputWould) {
+    dir_.write("circle.txt", circle_table(100, 2));
+    dir_.write("M.KPL", "# an older file\n");
+    const ProcessResult to_stdout = fit({"-k", "1", "circle.txt"});
+    ASSERT_EQ(0, to_stdout.status) << to_stdout.err;
+    const ProcessResult to_file = fit({"-o", "M.KPL", "-k", "1", "circle.txt"});
+    ASSERT_EQ(0, to_file.status) << to_file.err;
+    EXPECT_EQ("", to_file.out);
+    EXPECT_EQ("", to_file.err);
+    EXPECT_EQ(to_stdout.out, file_text(dir_ / "M.KPL"));
+    EXPECT_EQ((std::vector<std::string>{"M.KPL", "circle.txt"}), names_in(dir_.path()));
+    struct stat status = {};
+    ASSERT_EQ(0, stat((dir_ / "M.KPL").c_str(), &status));
+    const mode_t mask = umask(0);
+    umask(mask);
+    EXPECT_EQ(0666 & ~mask, status.st_mode & 0777) << "as a shell's > makes it";
+}
+
+// The file says over which dates it was fitted, for the companion commands
+// to read: the table's first and last Julian Days.
+TEST_F(Fit, ValidSpanLine) {
+    struct Case {
+        std::string table;
+        std::string line;
+    };
+    std::string quarter_days = "# rows at a quarter day\n";
+    for (int i = 0; i < 40; ++i) {
+        const double t = 0.25 + i;
+        char line[128];
+        (void)std::snprintf(line, sizeof line, "%.17g %.17g %.17g 0\n", 2451545 + t,
+                            std::cos(0.01720209895 * t), std::sin(0.01720209895 * t));
+        quarter_days += line;
+    }
+    const Case cases[] = {
+        {circle_table(100, 2), "# valid 2451545 2451743 fitted\n"},
+        {quarter_days, "# valid 2451545.25 2451584.25 fitted\n"},
+    };
+    for (const Case& c : cases) {
+        dir_.write("t.txt", c.table);
+        const ProcessResult r = fit({"-k", "1", "t.txt"});
+        ASSERT_EQ(0, r.status) << r.err;
+        EXPECT_NE(std::string::npos, r.out.find("\n" + c.line)) << r.out;
+    }
+}
+
+// A control byte of the table's name shows as '?' in the file: a line feed
+// would make the rest of the name a value line and shift every value, and
+// byte 1A would end the file for orbpos.
+TEST_F(Fit, ControlBytesOfTheTableNameStayInItsComment) {
+    dir_.write("circle.txt", circle_table(100, 2));
+    const ProcessResult plain = fit({"-k", "1", "circle.txt"});
+    ASSERT_EQ(0, plain.status) << plain.err;
+    struct Case {
+        std::string name;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"m\n2400000.5", "m?2400000.5"},
+        {"end\x1A", "end?"},
+        {"tab\there\r", "tab?here?"},
+    };
+    for (const Case& c : cases) {
+        dir_.write(c.name, circle_table(100, 2));
+        const ProcessResult r = fit({"-k", "1", c.name});
+        ASSERT_EQ(0, r.status) << r.err;
+        EXPECT_EQ(0U, r.out.find("# Elements fitted by orbpos-fit to the positions of " + c.shown +
+                                 "\n"));
+        EXPECT_EQ(value_lines(plain.out), value_lines(r.out));
+    }
+}
+
+// An epoch outside the table's dates is refused: the polynomials would be
+// evaluated far from where they were fitted (-e 1e300 gave a file 647,604"
+// off).  The span's own ends are inside it.
+TEST_F(Fit, EpochOutsideTheSpan) {
+    dir_.write("t.txt", circle_table(40, 1)); // JD 2451545 to 2451584
+    struct Case {
+        const char* epoch;
+        int status;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"1e300", 1,
+         "orbpos-fit: t.txt: the epoch JD 1e+300 lies outside the table's span, JD 2451545 to "
+         "2451584\n"},
+        {"2451544.9", 1,
+         "orbpos-fit: t.txt: the epoch JD 2451544.9 lies outside the table's span, JD 2451545 "
+         "to 2451584\n"},
+        {"2000-02-10", 1, // 40 days after 2000-01-01 0h, JD 2451544.5
+         "orbpos-fit: t.txt: the epoch JD 2451584.5 lies outside the table's span, JD 2451545 to "
+         "2451584\n"},
+        {"2451545", 0, ""},
+        {"2451584", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.epoch);
+        const ProcessResult r = fit({"-k", "1", "-e", c.epoch, "t.txt"});
+        EXPECT_EQ(c.status, r.status);
+        EXPECT_EQ(c.err, r.err);
+        EXPECT_EQ(c.status == 0, !r.out.empty());
+    }
+}
+
+// The longest -c comment is written whole; one byte more is refused, never cut.
+TEST_F(Fit, CommentThatDoesNotFitItsLine) {
+    dir_.write("t.txt", circle_table(40, 1));
+    const std::string longest(8189, 'c');
+    const ProcessResult whole = fit({"-k", "1", "-c", longest, "t.txt"});
+    ASSERT_EQ(0, whole.status) << whole.err;
+    EXPECT_NE(std::string::npos, whole.out.find("\n# " + longest + "\n"));
+    const ProcessResult refused = fit({"-k", "1", "-c", longest + "c", "t.txt"});
+    EXPECT_EQ(1, refused.status);
+    EXPECT_EQ("", refused.out);
+    EXPECT_EQ("orbpos-fit: -c: the comment is longer than 8189 bytes, the most a comment line "
+              "of the file holds\n",
+              refused.err);
+}
+
+// A break during the fit ends the run with status 2 (it was killed by the
+// signal), with nothing written: no temporary left, the old file kept.
+TEST_F(Fit, BreakDuringAFit) {
+    dir_.write("t.txt", circle_table(100000, 0.5)); // about two seconds' fit
+    dir_.write("M.KPL", "# an older file\n");
+    for (const bool to_file : {true, false}) {
+        SCOPED_TRACE(to_file ? "-o" : "standard output");
+        ProcessSetup setup;
+        setup.cwd = dir_.path();
+        setup.args = {"-k", "1", "t.txt"};
+        if (to_file) {
+            setup.args.insert(setup.args.begin(), {"-o", "M.KPL"});
+        }
+        setup.interrupt_after_ms = 300;
+        setup.timeout_ms = 60000;
+        const ProcessResult r = run_process(fitter, setup);
+        EXPECT_EQ(0, r.signal);
+        EXPECT_EQ(2, r.status);
+        EXPECT_EQ("", r.out);
+        EXPECT_EQ("", r.err);
+        EXPECT_EQ("# an older file\n", file_text(dir_ / "M.KPL"));
+        EXPECT_EQ((std::vector<std::string>{"M.KPL", "t.txt"}), names_in(dir_.path()));
+    }
 }
 
 } // namespace

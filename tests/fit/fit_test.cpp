@@ -395,7 +395,6 @@ TEST(ElementFit, FindsTheTruthWhenThereIsOne) {
             worst = std::max(worst, angle_arcsec(orbpos::compute_position(fit.elements, jd),
                                                  orbpos::compute_position(truth, jd)));
         }
-        std::printf("%s: %.2e arcsec\n", c.file, worst);
         EXPECT_LE(worst, c.bound_arcsec);
     }
 }
