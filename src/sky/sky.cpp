@@ -51,6 +51,7 @@ enum class Outcome {
     bad_scale,
     bad_ut1,
     bad_step,
+    step_below_resolution,
     end_before_start,
     too_many_rows,
     not_found,
@@ -219,6 +220,8 @@ Outcome read_span(Sky& sky, char* dates[], int count) {
         return Outcome::end_before_start;
     case SpanCheck::step_not_positive:
         return Outcome::bad_step;
+    case SpanCheck::step_below_resolution:
+        return Outcome::step_below_resolution;
     case SpanCheck::too_many_rows:
         break;
     }
@@ -392,6 +395,9 @@ int report_outcome(const Sky& sky, Outcome outcome) {
         return status_failure;
     case Outcome::bad_step:
         message("%s: the step is not a positive number of days", sky.bad_argument);
+        return status_failure;
+    case Outcome::step_below_resolution:
+        message("%s: the step is below the resolution of the dates", sky.bad_argument);
         return status_failure;
     case Outcome::end_before_start:
         message("the end is before the start");

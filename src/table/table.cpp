@@ -35,6 +35,7 @@ enum class Outcome {
     usage,
     bad_argument,
     bad_step,
+    step_below_resolution,
     end_before_start,
     too_many_rows,
     not_found,
@@ -81,8 +82,9 @@ void batch_step(void* context) {
     }
 }
 
+// Any finite number: the span decides whether it is a step (a single row needs none).
 bool parse_step(const char* text, double* step_days) {
-    return parse_finite(text, text + std::strlen(text), step_days) && *step_days > 0;
+    return parse_finite(text, text + std::strlen(text), step_days);
 }
 
 constexpr const char* usage = "usage: orbpos-table [-E] file start end step";
@@ -123,6 +125,8 @@ Outcome read_arguments(Table& table, int argc, char* argv[]) {
         return Outcome::end_before_start;
     case SpanCheck::step_not_positive:
         return Outcome::bad_step;
+    case SpanCheck::step_below_resolution:
+        return Outcome::step_below_resolution;
     case SpanCheck::too_many_rows:
         break;
     }
@@ -244,6 +248,9 @@ int report_outcome(const Table& table, Outcome outcome) {
         return status_failure;
     case Outcome::bad_step:
         message("%s: the step is not a positive number of days", table.bad_argument);
+        return status_failure;
+    case Outcome::step_below_resolution:
+        message("%s: the step is below the resolution of the dates", table.bad_argument);
         return status_failure;
     case Outcome::end_before_start:
         message("the end is before the start");

@@ -282,6 +282,59 @@ TEST_F(Table, WarningOutsideTheSpanLeavesAFaultsStatus) {
     EXPECT_EQ(10, std::count(r.out.begin(), r.out.end(), '\n') - 1) << "rows 0 to 9";
 }
 
+// START = END is one row whatever the step; otherwise a step that would
+// give two rows the same JD is refused before anything is written.
+TEST_F(Table, StepsBelowTheResolutionOfTheDates) {
+    for (const char* step : {"1e-300", "0", "-1", "1e308", "4.9e-324"}) {
+        SCOPED_TRACE(step);
+        const ProcessResult r = table({"mars", "2451545", "2451545", step});
+        EXPECT_EQ(0, r.status);
+        EXPECT_EQ("", r.err);
+        const std::vector<std::string> rows = split(r.out.substr(header.size()), '\n');
+        ASSERT_EQ(1u, rows.size());
+        EXPECT_EQ("2451545", split(rows[0], '\t')[0]);
+        expect_rows_as_orbpos(rows, "mars", this, false);
+    }
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+        const char* why;
+    };
+    const Case cases[] = {
+        {{"mars", "2451545", "2451545.001", "1e-10"},
+         "orbpos-table: 1e-10: the step is below the resolution of the dates\n",
+         "JDs near 2451545 are 4.66e-10 days apart"},
+        {{"mars", "2097151.99", "2097152.01", "3e-10"},
+         "orbpos-table: 3e-10: the step is below the resolution of the dates\n",
+         "fine enough below 2^21, too fine above it"},
+        {{"mars", "-2451545.001", "-2451545", "1e-10"},
+         "orbpos-table: 1e-10: the step is below the resolution of the dates\n",
+         "negative dates"},
+        {{"mars", "2451545", "2451546", "1e-300"},
+         "orbpos-table: more than 100000000 rows\n",
+         "too many rows is said first"},
+        {{"mars", "2451545", "2451546", "0"},
+         "orbpos-table: 0: the step is not a positive number of days\n",
+         "a zero step for a span of more than one row"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        const ProcessResult r = table(c.args);
+        EXPECT_EQ(1, r.status);
+        EXPECT_EQ("", r.out);
+        EXPECT_EQ(c.err, r.err);
+    }
+    // One spacing of the dates apart: 2^-31 days, each row a different double.
+    const ProcessResult fine =
+        table({"mars", "2451545", "2451545.000000001", "4.656612873077393e-10"});
+    EXPECT_EQ(0, fine.status);
+    EXPECT_EQ(header + "2451545\t", fine.out.substr(0, header.size() + 8));
+    const std::vector<std::string> rows = split(fine.out.substr(header.size()), '\n');
+    ASSERT_EQ(3u, rows.size());
+    EXPECT_EQ("2451545.0000000005", split(rows[1], '\t')[0]);
+    EXPECT_EQ("2451545.000000001", split(rows[2], '\t')[0]);
+}
+
 TEST_F(Table, LastRowOfAHundredThousandStepsHasNoDrift) {
     if (orbpos_test::under_wrapper()) {
         GTEST_SKIP() << "100000 rows under a wrapper take minutes";
