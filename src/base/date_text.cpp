@@ -1,5 +1,6 @@
 #include "base/date_text.hpp"
 
+#include "base/constants.hpp"
 #include "base/extended.hpp"
 #include "base/finite_number.hpp"
 #include "base/gregorian_date.hpp"
@@ -11,8 +12,6 @@
 
 namespace orbpos {
 namespace {
-
-constexpr double seconds_per_day = 86400.0;
 
 // Reads exactly `digits` decimal digits at *text and moves past them.
 bool take_digits(const char** text, int digits, int* value) {

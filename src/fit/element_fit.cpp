@@ -1,5 +1,6 @@
 #include "fit/element_fit.hpp"
 
+#include "base/constants.hpp"
 #include "fit/osculating.hpp"
 #include "fit/position_partials.hpp"
 #include "orbit/angles.hpp"
@@ -15,8 +16,6 @@ namespace orbpos {
 namespace {
 
 constexpr int element_count = element_index_count;
-constexpr double arcsec_per_radian = 206264.80624709635516;
-constexpr double km_per_au = 149597870.7;
 
 // A held parameter's residual per degree (or unit) away from its start:
 // far stronger than any row's, so it does not move.
@@ -36,8 +35,8 @@ double& coefficient(ElementPolynomial& p, int k) {
 
 void position_xyz(const ElementSet& elements, double jd, double xyz[3]) {
     const HelioPosition p = compute_position(elements, jd);
-    const double lon = p.longitude * DEG;
-    const double lat = p.latitude * DEG;
+    const double lon = p.longitude * radians_per_degree;
+    const double lat = p.latitude * radians_per_degree;
     xyz[0] = p.radius * std::cos(lat) * std::cos(lon);
     xyz[1] = p.radius * std::cos(lat) * std::sin(lon);
     xyz[2] = p.radius * std::sin(lat);
@@ -252,9 +251,9 @@ FitResiduals residuals_of(const ElementSet& elements, const std::vector<Ephemeri
         const double r = std::hypot(xyz[0], xyz[1], xyz[2]);
         const double lon = std::atan2(xyz[1], xyz[0]);
         const double lat = std::asin(xyz[2] / r);
-        const double d_lon =
-            std::remainder(p.longitude * DEG - lon, 2 * M_PI) * std::cos(lat) * arcsec_per_radian;
-        const double d_lat = (p.latitude * DEG - lat) * arcsec_per_radian;
+        const double d_lon = std::remainder(p.longitude * radians_per_degree - lon, 2 * pi) *
+                             std::cos(lat) * arcsec_per_radian;
+        const double d_lat = (p.latitude * radians_per_degree - lat) * arcsec_per_radian;
         const double d_r = (p.radius - r) * km_per_au;
         f.longitude_max_arcsec = std::max(f.longitude_max_arcsec, std::fabs(d_lon));
         f.latitude_max_arcsec = std::max(f.latitude_max_arcsec, std::fabs(d_lat));

@@ -1,12 +1,13 @@
 #include "fit/horizons_header.hpp"
 
+#include "base/constants.hpp"
+
 #include <cstring>
 
 namespace orbpos {
 namespace {
 
 // The astronomical unit, km (IAU 2012).
-constexpr double km_per_au = 149597870.7;
 
 // The header's own words for the two planes and the Sun.
 constexpr const char* ecliptic_frame = "Ecliptic of J2000.0";

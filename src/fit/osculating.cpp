@@ -1,8 +1,8 @@
 #include "fit/osculating.hpp"
 
+#include "base/constants.hpp"
 #include "fit/vector3.hpp"
 #include "orbit/angles.hpp"
-#include "orbit/gauss.hpp"
 #include "orbit/position.hpp"
 
 #include <cmath>

@@ -37,11 +37,11 @@ PositionPartials position_partials(const ElementSet& elements, double julian_day
     const double mean_longitude = element_at(elements.mean_longitude, t);
     const double perihelion = element_at(elements.perihelion_longitude, t);
     const double node_deg = element_at(elements.node_longitude, t);
-    const double i = element_at(elements.inclination, t) * DEG;
+    const double i = element_at(elements.inclination, t) * radians_per_degree;
     const double e = element_at(elements.eccentricity, t);
     const double a = element_at(elements.semi_major_axis, t);
 
-    const double big_e = solve_kepler(mean_longitude - perihelion, e) * DEG;
+    const double big_e = solve_kepler(mean_longitude - perihelion, e) * radians_per_degree;
     const double ce = std::cos(big_e);
     const double se = std::sin(big_e);
     const double root = std::sqrt(1 - e * e);
@@ -55,7 +55,8 @@ PositionPartials position_partials(const ElementSet& elements, double julian_day
     const double x_e = -a * se * se / d - a;
     const double y_e = a * (root * ce * se / d - e * se / root);
 
-    const Frame f = orbit_frame((perihelion - node_deg) * DEG, node_deg * DEG, i);
+    const Frame f =
+        orbit_frame((perihelion - node_deg) * radians_per_degree, node_deg * radians_per_degree, i);
     PositionPartials out = {};
     double by_omega[3];
     double by_anomaly[3];
@@ -74,10 +75,12 @@ PositionPartials position_partials(const ElementSet& elements, double julian_day
     // M = L - perihelion and omega = perihelion - node: the file's angles
     // move them together.
     for (int c = 0; c < 3; ++c) {
-        out.by_element[mean_longitude_index][c] = by_anomaly[c] * DEG;
-        out.by_element[perihelion_longitude_index][c] = (by_omega[c] - by_anomaly[c]) * DEG;
-        out.by_element[node_longitude_index][c] = (by_node_turn[c] - by_omega[c]) * DEG;
-        out.by_element[inclination_index][c] = by_inclination[c] * DEG;
+        out.by_element[mean_longitude_index][c] = by_anomaly[c] * radians_per_degree;
+        out.by_element[perihelion_longitude_index][c] =
+            (by_omega[c] - by_anomaly[c]) * radians_per_degree;
+        out.by_element[node_longitude_index][c] =
+            (by_node_turn[c] - by_omega[c]) * radians_per_degree;
+        out.by_element[inclination_index][c] = by_inclination[c] * radians_per_degree;
     }
     return out;
 }

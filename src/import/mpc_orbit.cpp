@@ -1,10 +1,10 @@
 #include "import/mpc_orbit.hpp"
 
+#include "base/constants.hpp"
 #include "base/finite_number.hpp"
 #include "base/gregorian_date.hpp"
 #include "base/julian_day.hpp"
 #include "orbit/angles.hpp"
-#include "orbit/gauss.hpp"
 #include "orbit/position.hpp"
 
 #include <charconv>

@@ -8,7 +8,7 @@ namespace orbpos {
 namespace {
 
 double radians_of(double angle_deg) {
-    return to_double(to_extended(angle_deg) * DEG);
+    return to_double(to_extended(angle_deg) * radians_per_degree);
 }
 
 } // namespace

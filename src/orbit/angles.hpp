@@ -4,19 +4,15 @@
 // takes and gives doubles; its intermediates are extended precision.
 #pragma once
 
+#include "base/constants.hpp"
+
 namespace orbpos {
-
-// Degrees to radians (multiply) and radians to degrees (divide): pi/180 as a double.
-inline constexpr double DEG = 0.017453292519943295;
-
-// Radians to degrees (multiply): 180/pi as a double.
-inline constexpr double degrees_per_radian = 57.295779513082320876798;
 
 // A full turn in degrees, the modulus of angle reduction.
 inline constexpr double full_circle_deg = 360.0;
 
 // Sine, cosine and tangent of an angle in degrees.  The argument is not
-// reduced first: it is multiplied by DEG and the radian function is applied.
+// reduced first: it is multiplied by radians_per_degree and the radian function is applied.
 double sin_deg(double angle_deg);
 double cos_deg(double angle_deg);
 double tan_deg(double angle_deg);

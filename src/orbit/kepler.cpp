@@ -13,7 +13,7 @@ namespace {
 // crawls (high e, small M) and would need thousands more.
 constexpr int plain_correction_bound = 100;
 
-// The root lies within |e|/DEG (at most 57.3) degrees of M; an E this far
+// The root lies within |e|/radians_per_degree (at most 57.3) degrees of M; an E this far
 // away has run off and would only grow until it overflows.
 constexpr double stray_bound_deg = 1e6;
 
@@ -28,9 +28,10 @@ double add(double a, double b) {
 
 // Newton's method kept inside a bracket that holds the root, bisecting
 // whenever a step would leave it.  Requires |e| < 1, where the equation has
-// exactly one root and f(E) = E - (e/DEG) sin E - M is increasing.
+// exactly one root and f(E) = E - (e/radians_per_degree) sin E - M is increasing.
 double solve_safeguarded(double mean_anomaly_deg, double eccentricity, int* steps) {
-    const double reach_deg = to_double(fabsl(to_extended(eccentricity)) / DEG + 1.0L);
+    const double reach_deg =
+        to_double(fabsl(to_extended(eccentricity)) / radians_per_degree + 1.0L);
     double low = to_double(to_extended(mean_anomaly_deg) - to_extended(reach_deg));
     double high = to_double(to_extended(mean_anomaly_deg) + to_extended(reach_deg));
     double anomaly = mean_anomaly_deg;
@@ -68,8 +69,9 @@ double kepler_correction(double mean_anomaly_deg, double eccentricity, double an
     // an angle whose sine has faulted first, so the first fault stays the
     // one the formula order gives.
     const SineCosine angle = sin_cos_deg(anomaly_deg);
-    const long double numerator = to_extended(angle.sine) * (to_extended(eccentricity) / DEG) +
-                                  (to_extended(mean_anomaly_deg) - to_extended(anomaly_deg));
+    const long double numerator =
+        to_extended(angle.sine) * (to_extended(eccentricity) / radians_per_degree) +
+        (to_extended(mean_anomaly_deg) - to_extended(anomaly_deg));
     const long double denominator = 1.0L - to_extended(angle.cosine) * to_extended(eccentricity);
     return to_double(numerator / denominator);
 }

@@ -1,4 +1,4 @@
-// Kepler's equation E - (e/DEG) sin E = M, in degrees.
+// Kepler's equation E - (e/radians_per_degree) sin E = M, in degrees.
 #pragma once
 
 namespace orbpos {
@@ -28,7 +28,7 @@ struct KeplerTrace {
 KeplerTrace solve_kepler_traced(double mean_anomaly_deg, double eccentricity);
 
 // One Newton correction of Kepler's equation at the eccentric anomaly E:
-//   (sin E (e/DEG) + (M - E)) / (1 - cos E e), degrees; all angles in degrees.
+//   (sin E (e/radians_per_degree) + (M - E)) / (1 - cos E e), degrees; all angles in degrees.
 double kepler_correction(double mean_anomaly_deg, double eccentricity, double anomaly_deg);
 
 } // namespace orbpos

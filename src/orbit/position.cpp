@@ -42,7 +42,8 @@ double true_anomaly_deg(double eccentric_anomaly_deg, double eccentricity) {
     const SineCosine anomaly = sin_cos_deg(eccentric_anomaly_deg);
     const double along_minor = to_double(root * to_extended(anomaly.sine));
     const double along_major = to_double(to_extended(anomaly.cosine) - e);
-    return to_double(atan2l(to_extended(along_minor), to_extended(along_major)) / DEG);
+    return to_double(atan2l(to_extended(along_minor), to_extended(along_major)) /
+                     radians_per_degree);
 }
 
 } // namespace
@@ -78,9 +79,11 @@ HelioPosition compute_position(const ElementSet& elements, double julian_day) {
 
     HelioPosition position = {};
     position.mean_longitude = norm360(orbit.mean_longitude_deg);
-    position.longitude = norm360(to_double(to_extended(psi) / DEG + to_extended(node)));
-    position.latitude = to_double(
-        atanl(to_extended(to_double(to_extended(tan_deg(i)) * sinl(to_extended(psi))))) / DEG);
+    position.longitude =
+        norm360(to_double(to_extended(psi) / radians_per_degree + to_extended(node)));
+    position.latitude =
+        to_double(atanl(to_extended(to_double(to_extended(tan_deg(i)) * sinl(to_extended(psi))))) /
+                  radians_per_degree);
     const ext ee = to_extended(e);
     position.radius = to_double((1.0L - ee * ee) * to_extended(orbit.semi_major_axis) /
                                 (ee * to_extended(cos_deg(nu)) + 1.0L));

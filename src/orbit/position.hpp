@@ -1,12 +1,10 @@
 // Heliocentric ecliptic position of a body on a Keplerian orbit.
 #pragma once
 
+#include "base/constants.hpp"
 #include "elements/element_set.hpp"
 
 namespace orbpos {
-
-// Days in the Julian century that is the time unit of the elements.
-inline constexpr double julian_century_days = 36525.0;
 
 struct HelioPosition {
     double mean_longitude; // L, degrees, in [0, 360]

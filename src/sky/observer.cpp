@@ -8,8 +8,6 @@
 namespace orbpos {
 namespace {
 
-constexpr double radians_per_degree = 0.017453292519943295;
-
 // m and m/s to au and au/day.
 void site_to_au(const double pv_m[2][3], double position_au[3], double velocity_au_per_day[3]) {
     for (int i = 0; i < 3; ++i) {

@@ -1,21 +1,14 @@
 // The constants of orbpos-sky's astrometry, each once, with its unit.
 #pragma once
 
+#include "base/constants.hpp"
+
 namespace orbpos {
 
 // The obliquity of the ecliptic of J2000 that turns the element files'
 // ecliptic positions to the ICRF equator: 84381.448 arcseconds (IAU 1976),
 // radians.  No frame bias is applied on top.
-inline constexpr double j2000_obliquity_rad = 84381.448 * 4.848136811095359935899141e-6;
-
-// Radians to arcseconds (multiply).
-inline constexpr double arcsec_per_radian = 206264.80624709635515647;
-
-// Seconds in a day.
-inline constexpr double seconds_per_day = 86400.0;
-
-// Minutes in a day.
-inline constexpr double minutes_per_day = 1440.0;
+inline constexpr double j2000_obliquity_rad = j2000_obliquity_arcsec * radians_per_arcsec;
 
 // The interval of the motion columns: positions one minute apart, days.
 inline constexpr double motion_interval_days = 60.0 / seconds_per_day;
@@ -45,8 +38,5 @@ inline constexpr double hg_a1 = 3.33;
 inline constexpr double hg_b1 = 0.63;
 inline constexpr double hg_a2 = 1.87;
 inline constexpr double hg_b2 = 1.22;
-
-// Metres in an au.
-inline constexpr double metres_per_au = 149597870.7e3;
 
 } // namespace orbpos

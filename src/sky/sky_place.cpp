@@ -9,8 +9,6 @@
 namespace orbpos {
 namespace {
 
-constexpr double degrees_per_radian = 57.295779513082320876798;
-
 // The last two orbit computations of one body, ICRF, heliocentric, au:
 // their secant is the body's velocity for the straight-line steps.
 struct OrbitMemory {

@@ -4,7 +4,7 @@
 Evaluates the same mathematics as the program -- element polynomials in
 Julian centuries, Kepler's equation in degrees, true anomaly, argument of
 latitude and the projection onto the ecliptic -- in 40-digit arithmetic with
-mpmath, using the value of the double DEG = 0.017453292519943295 exactly.
+mpmath, using the value of the double radians_per_degree = 0.017453292519943295 exactly.
 Kepler's equation is solved with mpmath.findroot to full precision.  The
 values the program stores or hands on as doubles (T, the six elements, M,
 E, nu, u, psi, every argument and result of the degree-based angle
@@ -19,7 +19,7 @@ reference.py` (mpmath 1.3); the printed rows are pasted into the tests.
 from mpmath import mp, mpf, sin, cos, tan, atan, atan2, sqrt, findroot, floor
 
 mp.dps = 40
-DEG = mpf(0.017453292519943295)
+radians_per_degree = mpf(0.017453292519943295)
 
 
 def dbl(x):
@@ -33,22 +33,22 @@ def norm360(x):
 
 
 def sin_deg(x):
-    return dbl(sin(dbl(x * DEG)))
+    return dbl(sin(dbl(x * radians_per_degree)))
 
 
 def cos_deg(x):
-    return dbl(cos(dbl(x * DEG)))
+    return dbl(cos(dbl(x * radians_per_degree)))
 
 
 def tan_deg(x):
-    return dbl(tan(dbl(x * DEG)))
+    return dbl(tan(dbl(x * radians_per_degree)))
 
 
 def kepler(m_deg, e):
     m_deg, e = mpf(m_deg), mpf(e)
-    f = lambda x: x - (e / DEG) * sin(x * DEG) - m_deg
+    f = lambda x: x - (e / radians_per_degree) * sin(x * radians_per_degree) - m_deg
     # f is increasing for |e| < 1; bisect to a tight bracket, then polish.
-    lo, hi = m_deg - abs(e) / DEG - 1, m_deg + abs(e) / DEG + 1
+    lo, hi = m_deg - abs(e) / radians_per_degree - 1, m_deg + abs(e) / radians_per_degree + 1
     for _ in range(200):
         mid = (lo + hi) / 2
         if f(mid) > 0:
@@ -67,11 +67,11 @@ def position(elements, jd):
     L, peri, node, inc, e, a = value
     m = norm360(L - peri)
     E = dbl(kepler(m, e))
-    nu = dbl(atan2(dbl(sqrt(dbl(1 - e * e)) * sin_deg(E)), dbl(cos_deg(E) - e)) / DEG)
+    nu = dbl(atan2(dbl(sqrt(dbl(1 - e * e)) * sin_deg(E)), dbl(cos_deg(E) - e)) / radians_per_degree)
     u = norm360(nu + peri - node)
     psi = dbl(atan2(dbl(cos_deg(inc) * sin_deg(u)), cos_deg(u)))
-    lam = norm360(psi / DEG + node)
-    beta = atan(dbl(tan_deg(inc) * sin(psi))) / DEG
+    lam = norm360(psi / radians_per_degree + node)
+    beta = atan(dbl(tan_deg(inc) * sin(psi))) / radians_per_degree
     r = (1 - e * e) * a / (e * cos_deg(nu) + 1)
     return norm360(L), lam, beta, r
 
@@ -157,4 +157,4 @@ if __name__ == "__main__":
             print("{%s, %s, %s}," % (e, m, mp.nstr(kepler(mpf(float(m)), mpf(float(e))), 22)))
     print("// published cases")
     print(mp.nstr(kepler(mpf(5), mpf(0.1)), 20))
-    print(mp.nstr(kepler(mpf(0.2) / DEG, mpf(0.99)) * DEG, 20))
+    print(mp.nstr(kepler(mpf(0.2) / radians_per_degree, mpf(0.99)) * radians_per_degree, 20))

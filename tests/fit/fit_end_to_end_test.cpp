@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <numbers>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -105,7 +106,7 @@ TEST_F(Fit, WritesAnElementFileThatOrbposReads) {
     ASSERT_EQ(0, position.status);
     const double longitude =
         std::strtod(position.out.c_str() + position.out.find('\n') + 1, nullptr);
-    EXPECT_NEAR(0.01720209895 * 100 * 180 / M_PI, longitude, 1e-6);
+    EXPECT_NEAR(0.01720209895 * 100 * 180 / std::numbers::pi, longitude, 1e-6);
 }
 
 // The epoch as a Julian Day or a calendar date: the same file either way.

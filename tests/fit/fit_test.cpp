@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <numbers>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -318,7 +319,7 @@ TEST(Osculating, CircularOrbitInTheEcliptic) {
     EXPECT_NEAR(0, e.eccentricity, 1e-12);
     EXPECT_NEAR(0, e.inclination_deg, 1e-12);
     EXPECT_NEAR(0, std::remainder(e.mean_longitude_deg, 360.0), 1e-9);
-    EXPECT_NEAR(k * 180 / M_PI * 36525, e.mean_motion_deg_per_century, 1e-6);
+    EXPECT_NEAR(k * 180 / std::numbers::pi * 36525, e.mean_motion_deg_per_century, 1e-6);
     const double escaping[3] = {0, 1.5 * k, 0};
     EXPECT_FALSE(orbpos::osculating_elements(r, escaping, &e)) << "faster than escape";
 }

@@ -101,7 +101,8 @@ Ecliptic from_erfa(int planet, double jd) {
     const double x = pv[0][0];
     const double y = cos_obliquity * pv[0][1] + sin_obliquity * pv[0][2];
     const double z = -sin_obliquity * pv[0][1] + cos_obliquity * pv[0][2];
-    return {std::atan2(y, x) / orbpos::DEG, std::atan2(z, std::hypot(x, y)) / orbpos::DEG,
+    return {std::atan2(y, x) / orbpos::radians_per_degree,
+            std::atan2(z, std::hypot(x, y)) / orbpos::radians_per_degree,
             std::sqrt(x * x + y * y + z * z)};
 }
 
@@ -117,8 +118,8 @@ struct Difference {
 };
 
 Difference difference(const orbpos::HelioPosition& p, const Ecliptic& ref) {
-    return {wrapped_deg(p.longitude - ref.lon_deg) * std::cos(ref.lat_deg * orbpos::DEG) *
-                arcsec_per_deg,
+    return {wrapped_deg(p.longitude - ref.lon_deg) *
+                std::cos(ref.lat_deg * orbpos::radians_per_degree) * arcsec_per_deg,
             (p.latitude - ref.lat_deg) * arcsec_per_deg, (p.radius - ref.radius_au) * km_per_au};
 }
 

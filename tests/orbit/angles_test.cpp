@@ -38,14 +38,14 @@ TEST(Norm360, Reductions) {
 
 TEST(AngleFunctions, DegreesWithoutReduction) {
     EXPECT_EQ(0.0, orbpos::sin_deg(0));
-    // x * DEG is rounded to a double before the radian function, so these
+    // x * radians_per_degree is rounded to a double before the radian function, so these
     // are exact only to that rounding: one or two units in the last place.
     EXPECT_NEAR(0.5, orbpos::sin_deg(30), 2.5e-16);
     EXPECT_NEAR(0.5, orbpos::cos_deg(60), 2.5e-16);
     EXPECT_NEAR(1.0, orbpos::tan_deg(45), 4.5e-16);
     EXPECT_EQ(-1.0, orbpos::cos_deg(180));
-    // The argument is multiplied by DEG as it stands, so a whole number of
-    // turns away the rounding of x * DEG shows: sin(36000.5 deg) is not
+    // The argument is multiplied by radians_per_degree as it stands, so a whole number of
+    // turns away the rounding of x * radians_per_degree shows: sin(36000.5 deg) is not
     // sin(0.5 deg) to the last bit, but within the size of that rounding.
     EXPECT_NEAR(orbpos::sin_deg(0.5), orbpos::sin_deg(36000.5), 1e-13);
 }

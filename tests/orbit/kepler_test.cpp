@@ -13,7 +13,7 @@
 
 namespace {
 
-using orbpos::DEG;
+using orbpos::radians_per_degree;
 using orbpos::solve_kepler;
 using orbpos::solve_kepler_traced;
 
@@ -21,7 +21,8 @@ TEST(Kepler, PublishedValues) {
     // e = 0.1, M = 5 deg: E = 5.554589254 deg.
     EXPECT_NEAR(5.554589254, solve_kepler(5, 0.1), 5e-10);
     // e = 0.99, M = 0.2 rad: E = 1.066997365282 rad.
-    EXPECT_NEAR(1.066997365282, solve_kepler(0.2 / DEG, 0.99) * DEG, 5e-13);
+    EXPECT_NEAR(1.066997365282, solve_kepler(0.2 / radians_per_degree, 0.99) * radians_per_degree,
+                5e-13);
 }
 
 TEST(Kepler, CircularOrbitTakesOneCorrection) {
@@ -46,7 +47,7 @@ TEST(Kepler, ModerateEccentricitiesStayOnThePlainPath) {
     EXPECT_LE(most, 10);
 }
 
-// Roots of E - (e/DEG) sin(E DEG) = M, degrees, from the 40-digit
+// Roots of E - (e/radians_per_degree) sin(E radians_per_degree) = M, degrees, from the 40-digit
 // computation in tests/data/reference.py (mpmath findroot after bisection).
 struct Root {
     double eccentricity;
@@ -85,16 +86,16 @@ constexpr Root high_eccentricity_roots[] = {
 };
 
 // How far any solver's E can sit from the exact root when Kepler's equation
-// is evaluated with sin_deg: the rounding of E * DEG and of the sine to
-// doubles changes f(E) = E - (e/DEG) sin_deg(E) - M by up to about
-// (e/DEG) u (|sin E| + |E DEG cos E|) + u |E|, and near E = 0 or 360 with e
-// close to 1 the slope 1 - e cos E that turns this into an error in E is
-// tiny.  u is the unit roundoff 2^-53.
+// is evaluated with sin_deg: the rounding of E * radians_per_degree and of the sine to
+// doubles changes f(E) = E - (e/radians_per_degree) sin_deg(E) - M by up to about
+// (e/radians_per_degree) u (|sin E| + |E radians_per_degree cos E|) + u |E|, and near E = 0 or 360
+// with e close to 1 the slope 1 - e cos E that turns this into an error in E is tiny.  u is the
+// unit roundoff 2^-53.
 double conditioning_bound_deg(double eccentricity, double root_deg) {
     const double u = 0x1p-53;
-    const double radians = root_deg * DEG;
+    const double radians = root_deg * radians_per_degree;
     const double wobble =
-        std::fabs(eccentricity) / DEG * u *
+        std::fabs(eccentricity) / radians_per_degree * u *
             (std::fabs(std::sin(radians)) + std::fabs(radians * std::cos(radians))) +
         u * std::fabs(root_deg);
     return 4 * wobble / (1 - eccentricity * std::cos(radians));
@@ -154,11 +155,13 @@ TEST(Kepler, EveryCaseEndsPromptlyAndClosedOrbitsSatisfyTheEquation) {
                     .count();
             slowest_ms = std::max(slowest_ms, ms);
             if (std::fabs(e) < 1) {
-                // The residual E - (e/DEG) sin E - M, evaluated in extended
+                // The residual E - (e/radians_per_degree) sin E - M, evaluated in extended
                 // precision, is a correction's size times the slope: tiny.
                 const long double anomaly = trace.eccentric_anomaly_deg;
-                const long double residual =
-                    anomaly - (static_cast<long double>(e) / DEG) * sinl(anomaly * DEG) - m;
+                const long double residual = anomaly -
+                                             (static_cast<long double>(e) / radians_per_degree) *
+                                                 sinl(anomaly * radians_per_degree) -
+                                             m;
                 EXPECT_LT(std::fabs(static_cast<double>(residual)), 1e-10)
                     << "e=" << e << " M=" << m;
             }

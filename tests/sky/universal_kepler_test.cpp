@@ -4,9 +4,9 @@
 // it must refuse without hanging.
 #include "sky/universal_kepler.hpp"
 
+#include "base/constants.hpp"
 #include "elements/element_set.hpp"
 #include "orbit/angles.hpp"
-#include "orbit/gauss.hpp"
 #include "orbit/position.hpp"
 
 #include <gtest/gtest.h>
