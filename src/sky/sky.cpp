@@ -12,6 +12,7 @@
 #include "elements/stale_elements.hpp"
 #include "sky/element_body.hpp"
 #include "sky/observer.hpp"
+#include "sky/observer_grid.hpp"
 #include "sky/sky_constants.hpp"
 #include "sky/sky_output.hpp"
 #include "sky/sky_place.hpp"
@@ -74,6 +75,9 @@ struct Options {
 
 struct Batch {
     const Options* options;
+    bool use_grid; // rows closer than the grid's points
+    ObserverGrid* grid;
+    BodyTrack* track;
     const ElementSet* elements;
     const MagnitudeParams* magnitude;
     const TableSpan* span;
@@ -93,6 +97,8 @@ struct Sky {
     const char* bad_argument; // the argument an outcome names
     TableSpan span;
     ElementFile file;
+    ObserverGrid grid;
+    BodyTrack track;
     StaleElementsWarning stale;
     MagnitudeParams magnitude;
     FpFault fault;
@@ -101,14 +107,22 @@ struct Sky {
     SkyOutput out;
 };
 
-SkyPlace place_at(const Options& options, const ElementSet& elements,
-                  const MagnitudeParams& magnitude, double julian_day, double* tt_jd) {
+SkyPlace place_at(const Batch& batch, double julian_day, double* tt_jd) {
+    const Options& options = *batch.options;
     const SkySite* site = options.has_site ? &options.site : nullptr;
     const SkyTime time = sky_time_of(julian_day, 0.0, options.scale, options.ut1_minus_utc_s);
-    const SkyObservers observers = compute_observers(time, site, options.apparent);
+    SkyObservers observers = {};
+    if (batch.use_grid) {
+        EarthSample earth = {};
+        RotationSample rotation = {};
+        observer_grid_samples(*batch.grid, time.tt_jd1, time.tt_jd2, &earth, &rotation);
+        observers = observers_from_samples(time, earth, rotation, site, options.apparent);
+    } else {
+        observers = compute_observers(time, site, options.apparent);
+    }
     *tt_jd = observers.now.tt_jd;
-    return place_body(observers.now, observers.minute_later, element_body_position, &elements,
-                      magnitude);
+    return place_body(observers.now, observers.minute_later, element_body_position, batch.elements,
+                      *batch.magnitude, batch.track);
 }
 
 void batch_step(void* context) {
@@ -116,8 +130,7 @@ void batch_step(void* context) {
     for (int i = 0; i < batch.rows; ++i) {
         const double jd = table_row_jd(*batch.span, batch.first_row + i);
         batch.julian_days[i] = jd;
-        batch.places[i] =
-            place_at(*batch.options, *batch.elements, *batch.magnitude, jd, &batch.tt_jds[i]);
+        batch.places[i] = place_at(batch, jd, &batch.tt_jds[i]);
         batch.done = i + 1;
     }
 }
@@ -319,6 +332,15 @@ Outcome compute_and_write_rows(Sky& sky) {
     batch.elements = &sky.file.elements;
     batch.magnitude = &sky.magnitude;
     batch.span = &sky.span;
+    batch.track = &sky.track;
+    batch.grid = &sky.grid;
+    batch.use_grid = sky.span.rows > 1 && sky.span.step_days < observer_grid_step_days;
+    if (batch.use_grid) {
+        const SkyTime first = sky_time_of(sky.span.start_jd, 0.0, sky.options.scale, 0.0);
+        observer_grid_begin(sky.grid, first.tt_jd1 + first.tt_jd2,
+                            needs_rotation(sky.options.has_site ? &sky.options.site : nullptr,
+                                           sky.options.apparent));
+    }
     for (std::int64_t row = 0; row < sky.span.rows; row += rows_per_batch) {
         batch.first_row = row;
         batch.rows = static_cast<int>(std::min<std::int64_t>(rows_per_batch, sky.span.rows - row));

@@ -9,14 +9,6 @@
 namespace orbpos {
 namespace {
 
-// The last two orbit computations of one body, ICRF, heliocentric, au:
-// their secant is the body's velocity for the straight-line steps.
-struct OrbitMemory {
-    int count;
-    double jd[2];
-    double helio_au[2][3];
-};
-
 struct Body {
     BodyPositionFn position;
     const void* body;
@@ -204,12 +196,17 @@ double comet_magnitude(double h, double k, double r_au, double delta_au) {
 }
 
 SkyPlace place_body(const ObserverState& now, const ObserverState& minute_later,
-                    BodyPositionFn position, const void* body, const MagnitudeParams& magnitude) {
+                    BodyPositionFn position, const void* body, const MagnitudeParams& magnitude,
+                    BodyTrack* track) {
     const Body source = {position, body};
-    OrbitMemory memory = {};
-    const LightTimeSolution at_now = solve_light_time(now, source, 0.0, memory);
+    BodyTrack single = {};
+    BodyTrack& t = track != nullptr ? *track : single;
+    const LightTimeSolution at_now =
+        solve_light_time(now, source, t.has_light_time ? t.light_time_days : 0.0, t.memory);
     const LightTimeSolution at_later =
-        solve_light_time(minute_later, source, at_now.tau_days, memory);
+        solve_light_time(minute_later, source, at_now.tau_days, t.memory);
+    t.has_light_time = true;
+    t.light_time_days = at_now.tau_days;
 
     SkyPlace place = {};
     double ra = 0;

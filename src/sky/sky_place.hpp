@@ -36,6 +36,24 @@ struct SkyPlace {
     double light_time_min; // tau, minutes
 };
 
+// The last two orbit computations of one body, ICRF, heliocentric, au:
+// their secant is the body's velocity for the straight-line steps of the
+// light-time.
+struct OrbitMemory {
+    int count; // 0 to 2
+    double jd[2];
+    double helio_au[2][3];
+};
+
+// What one body's place leaves for its place at the next date of a span:
+// the light-time as the first guess and the orbit computations, so a row
+// usually costs two of them (the date and a minute later).
+struct BodyTrack {
+    bool has_light_time;
+    double light_time_days;
+    OrbitMemory memory;
+};
+
 // The ecliptic of J2000 to the ICRF equator: a turn of 84381.448" about x.
 //   ecliptic  x, y, z, any unit
 //   equator   the same vector in ICRF axes (may not alias ecliptic)
@@ -47,6 +65,8 @@ void ecliptic_to_icrf(const double ecliptic[3], double equator[3]);
 //   position      the body's heliocentric position function, and body its
 //   body          argument
 //   magnitude     the body's magnitude law
+//   track         the body's track from its previous date, updated; or
+//                 nullptr for a body seen at one date
 // Light-time tau solves |P(t - tau) - O(t)| = c tau (barycentric vectors,
 // the Sun at t - tau from its position and velocity at t) to 1e-13 days;
 // the orbit is recomputed only where the body's straight-line motion from
@@ -55,7 +75,8 @@ void ecliptic_to_icrf(const double ecliptic[3], double equator[3]);
 // aberration by the observer's barycentric velocity (eraAb), then the true
 // equator and equinox of date.
 SkyPlace place_body(const ObserverState& now, const ObserverState& minute_later,
-                    BodyPositionFn position, const void* body, const MagnitudeParams& magnitude);
+                    BodyPositionFn position, const void* body, const MagnitudeParams& magnitude,
+                    BodyTrack* track);
 
 // The H, G magnitude V = H + 5 log10(r delta) - 2.5 log10((1-G) Phi1 + G Phi2).
 //   r_au, delta_au  distances, au; phase_deg  phase angle, degrees

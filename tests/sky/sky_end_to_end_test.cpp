@@ -289,7 +289,7 @@ TEST_F(Sky, FaultKeepsTheRowsBefore) {
     EXPECT_EQ(3, r.status);
     const auto rows = rows_of(r.out);
     ASSERT_GE(rows.size(), 5u);
-    EXPECT_LT(rows.size(), 11u);
+    EXPECT_LE(rows.size(), 11u) << "the row at 2488070 sees the body light-time earlier";
     EXPECT_EQ("2488060", rows[0][0]);
     EXPECT_EQ("orbpos-sky: floating-point fault at JD " + std::to_string(2488060 + rows.size()) +
                   "\n",

@@ -2,6 +2,7 @@
 // time scales worked out by hand (and by astropy 5.2), magnitudes and
 // parallaxes computed by hand from their formulas.
 #include "sky/observer.hpp"
+#include "sky/observer_grid.hpp"
 #include "sky/sky_place.hpp"
 #include "sky/sky_row.hpp"
 #include "sky/sky_time.hpp"
@@ -214,7 +215,7 @@ SkyPlace near_place(double utc_jd, const SkySite* site) {
     later.tt_jd2 += 60.0 / 86400;
     later.ut1_jd2 += 60.0 / 86400;
     return place_body(compute_observer(time, site, false), compute_observer(later, site, false),
-                      near_body, nullptr, MagnitudeParams{MagnitudeModel::none, 0, 0});
+                      near_body, nullptr, MagnitudeParams{MagnitudeModel::none, 0, 0}, nullptr);
 }
 
 double separation_arcsec(const SkyPlace& a, const SkyPlace& b) {
@@ -339,6 +340,41 @@ TEST(SkyTopocentric, SiteInTheIcrfAgainstTheCioRoute) {
             EXPECT_NEAR(c.position_au[i], observer.observer_bary_au[i] - earth.bary_au[i], 1e-13);
             EXPECT_NEAR(c.velocity_au_per_day[i],
                         observer.observer_bary_au_per_day[i] - earth.bary_au_per_day[i], 1e-13);
+        }
+    }
+}
+
+// The grid's interpolation against the series evaluated at each date, for
+// a body at 0.05 au where the Earth's error shows most: under 1 mas (0.05
+// measured; the bound is 0.1, which six points a day, 0.56, fail), in
+// the astrometric and the apparent place, from the geocentre and a site,
+// at dates between the points over 40 days.
+TEST(SkyGrid, InterpolationWithinAMilliarcsecond) {
+    const SkySite site = {-70.7366, -30.2407, 2200.0};
+    const MagnitudeParams none = {MagnitudeModel::none, 0, 0};
+    for (const bool apparent : {false, true}) {
+        for (const SkySite* where : {static_cast<const SkySite*>(nullptr), &site}) {
+            SCOPED_TRACE(apparent);
+            ObserverGrid grid = {};
+            observer_grid_begin(grid, 2461394.5, needs_rotation(where, apparent));
+            double worst_mas = 0;
+            for (int i = 0; i < 300; ++i) {
+                const double tt_days = i * 0.1371;
+                const SkyTime time = {2461394.5, tt_days, 2461394.5, tt_days - 69.184 / 86400};
+                const SkyObservers direct = compute_observers(time, where, apparent);
+                EarthSample earth = {};
+                RotationSample rotation = {};
+                observer_grid_samples(grid, time.tt_jd1, time.tt_jd2, &earth, &rotation);
+                const SkyObservers interpolated =
+                    observers_from_samples(time, earth, rotation, where, apparent);
+                const SkyPlace a =
+                    place_body(direct.now, direct.minute_later, near_body, nullptr, none, nullptr);
+                const SkyPlace b = place_body(interpolated.now, interpolated.minute_later,
+                                              near_body, nullptr, none, nullptr);
+                worst_mas = std::fmax(worst_mas, separation_arcsec(a, b) * 1000);
+            }
+            EXPECT_LT(worst_mas, 0.1);
+            EXPECT_GT(worst_mas, 0.0) << "the grid was not used";
         }
     }
 }
