@@ -335,6 +335,64 @@ TEST_F(Table, StepsBelowTheResolutionOfTheDates) {
     EXPECT_EQ("2451545.000000001", split(rows[2], '\t')[0]);
 }
 
+// Options end at the first operand or at --: what follows is never taken
+// for an option, and never reordered.
+TEST_F(Table, OptionsEndAtTheFirstOperand) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+        std::string first_row_start; // the first row's beginning, when rows are written
+        const char* why;
+    };
+    const Case cases[] = {
+        {{"mars", "-100", "-99", "1"}, 0, "", "-100\t", "negative dates after the file"},
+        {{"-E", "mars", "-1e2", "-99", "1"},
+         0,
+         "",
+         "-1.0000000000000000E+02\t",
+         "a negative date with an exponent"},
+        {{"-EE", "--", "mars", "-100", "-100", "-1"},
+         0,
+         "",
+         "-1.0000000000000000E+02\t",
+         "grouped letters, --, and a negative step for one row"},
+        {{"mars", "-E", "-99", "1"},
+         1,
+         "orbpos-table: -E: not a Julian Day or a date YYYY-MM-DD[THH:MM[:SS]]\n",
+         "",
+         "a letter after the file is an operand"},
+        {{"--", "-E", "0", "1", "1"},
+         1,
+         "orbpos-table: -E: element file not found\n",
+         "",
+         "after --, a file named -E"},
+        {{"-E"}, 1, "usage: orbpos-table [-E] file start end step\n", "", "no operands"},
+        {{"-e", "mars", "0", "1", "1"},
+         1,
+         "usage: orbpos-table [-E] file start end step\n",
+         "",
+         "options are case-sensitive"},
+        {{"--exponent", "mars", "0", "1", "1"},
+         1,
+         "usage: orbpos-table [-E] file start end step\n",
+         "",
+         "no long form of -E"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        const ProcessResult r = table(c.args);
+        EXPECT_EQ(c.status, r.status);
+        EXPECT_EQ(c.err, r.err);
+        if (c.status == 0) {
+            EXPECT_EQ(header + c.first_row_start,
+                      r.out.substr(0, header.size() + c.first_row_start.size()));
+        } else {
+            EXPECT_EQ("", r.out);
+        }
+    }
+}
+
 TEST_F(Table, LastRowOfAHundredThousandStepsHasNoDrift) {
     if (orbpos_test::under_wrapper()) {
         GTEST_SKIP() << "100000 rows under a wrapper take minutes";
