@@ -13,8 +13,9 @@ trap 'rm -rf "$root" "$prefix"' EXIT
 fail() { echo "install_test: $*" >&2; exit 1; }
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
-for file in bin/orbpos bin/orbpos-table bin/orbpos-import bin/orbpos-fit share/man/man1/orbpos.1 \
+for file in bin/orbpos bin/orbpos-table bin/orbpos-import bin/orbpos-fit bin/orbpos-sky share/man/man1/orbpos.1 \
     share/man/man1/orbpos-table.1 share/man/man1/orbpos-import.1 share/man/man1/orbpos-fit.1 \
+    share/man/man1/orbpos-sky.1 \
     share/doc/orbpos/copyright share/orbpos/elements/2026/MARS.KPL share/orbpos/elements/2035/PLUTO.KPL \
     share/orbpos/elements/MARS.KPL \
     share/orbpos/elements/EMB.KPL share/doc/orbpos/README.md share/doc/orbpos/ELEMENT-DATA.md; do
@@ -35,9 +36,9 @@ if dpkg-deb -f "$deb" | grep -q '^Depends:'; then
     fail "the static program should depend on nothing"
 fi
 dpkg-deb -x "$deb" "$root"
-for file in usr/bin/orbpos usr/bin/orbpos-table usr/bin/orbpos-import usr/bin/orbpos-fit \
+for file in usr/bin/orbpos usr/bin/orbpos-table usr/bin/orbpos-import usr/bin/orbpos-fit usr/bin/orbpos-sky \
     usr/share/man/man1/orbpos.1 usr/share/man/man1/orbpos-table.1 usr/share/man/man1/orbpos-import.1 \
-    usr/share/man/man1/orbpos-fit.1 usr/share/orbpos/elements/2030/EMB.KPL \
+    usr/share/man/man1/orbpos-fit.1 usr/share/man/man1/orbpos-sky.1 usr/share/orbpos/elements/2030/EMB.KPL \
     usr/share/doc/orbpos/README.md usr/share/doc/orbpos/copyright \
     usr/share/orbpos/elements/MARS.KPL usr/share/orbpos/elements/PLUTO.KPL; do
     [ -e "$root/$file" ] || fail "$file is not in the package"
@@ -64,4 +65,8 @@ ceres='00001    3.4   0.15 K205V 162.68631   73.73161   80.28698   10.58862  0.0
 imported=$(printf '%s\n' "$ceres" | "$root/usr/bin/orbpos-import" -d "$prefix")
 [ "$imported" = "$(printf 'CERES.KPL\t(1) Ceres')" ] || fail "the installed orbpos-import printed '$imported'"
 [ -s "$prefix/CERES.KPL" ] || fail "the installed orbpos-import wrote no CERES.KPL"
+# The installed orbpos-sky finds that file and gives Ceres's place and magnitude.
+sky=$(cd "$prefix" && "$root/usr/bin/orbpos-sky" ceres 2019-09-15)
+[ "$(printf '%s\n' "$sky" | wc -l)" -eq 2 ] && [ -n "$(printf '%s\n' "$sky" | sed -n 2p | cut -f8)" ] ||
+    fail "the installed orbpos-sky printed '$sky'"
 echo "install_test: cmake --install and $(basename "$deb") install the programs, which run"
