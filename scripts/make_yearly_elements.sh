@@ -18,15 +18,34 @@ y, m, d = $1, $2, $3
 a = (14 - m) // 12; y2 = y + 4800 - a; m2 = m + 12 * a - 3
 print(d + (153 * m2 + 2) // 5 + 365 * y2 + y2 // 4 - y2 // 100 + y2 // 400 - 32045 - 0.5)"
 }
-for year in $(seq 2025 2035); do
-    mkdir -p "elements/$year"
+# One fit: fit_one YEAR BODY.  The 99 fits are independent and run side by
+# side, one a processor.
+fit_one() {
+    set -euo pipefail
+    local year=$1 body=$2 start end upper what
     start=$(jd $((year - 1)) 12 1)
     end=$(jd $((year + 1)) 1 31)
+    upper=$(echo "$body" | tr a-z A-Z)
+    case $body in
+    jupiter | saturn | uranus | neptune | pluto) what="$upper (the barycentre of its system)" ;;
+    emb) what="EMB (the Earth-Moon barycentre)" ;;
+    *) what=$upper ;;
+    esac
+    "$build/tests/orbpos_reference_table" "$body" "$start" "$end" 1 >"$work/$year-$body.txt"
+    "$build/orbpos-fit" -c "$what, $year: JPL DE431 (Swiss Ephemeris files), one row a day, ICRF equator turned by 84381.448\"" \
+        "$work/$year-$body.txt" | sed "s|$work/$year-$body.txt|a DE431 table of $body|" >"$work/$year-$upper.KPL"
+}
+export -f jd fit_one
+export build work
+for year in $(seq 2025 2035); do
     for body in mercury venus emb mars jupiter saturn uranus neptune pluto; do
-        "$build/tests/orbpos_reference_table" "$body" "$start" "$end" 1 >"$work/$body.txt"
-        upper=$(echo "$body" | tr a-z A-Z)
-        "$build/orbpos-fit" -c "$upper, $year: JPL DE431 (Swiss Ephemeris files), one row a day" \
-            "$work/$body.txt" | sed "s|$work/$body.txt|a DE431 table of $body|" >"elements/$year/$upper.KPL"
+        echo "$year $body"
+    done
+done | xargs -P "$(nproc 2>/dev/null || echo 2)" -n 2 bash -c 'fit_one "$@"' fit_one
+for year in $(seq 2025 2035); do
+    mkdir -p "elements/$year"
+    for body in MERCURY VENUS EMB MARS JUPITER SATURN URANUS NEPTUNE PLUTO; do
+        mv "$work/$year-$body.KPL" "elements/$year/$body.KPL"
     done
     echo "elements/$year: nine files"
 done

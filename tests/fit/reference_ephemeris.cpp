@@ -2,14 +2,21 @@
 
 #include <swephexp.h>
 
+#include <cmath>
 #include <cstring>
 
 namespace {
 
 constexpr double earth_moon_mass_ratio = 81.30056907419062; // DE431
 
-constexpr int geometric_j2000 = SEFLG_SWIEPH | SEFLG_J2000 | SEFLG_NONUT | SEFLG_TRUEPOS |
-                                SEFLG_NOABERR | SEFLG_NOGDEFL | SEFLG_XYZ;
+// The obliquity of J2000 that the element files' ecliptic is turned by, radians.
+constexpr double obliquity_j2000_rad = 84381.448 / 3600 * 0.017453292519943295769;
+
+// Geometric positions on the ICRF equator of J2000: no frame bias (ICRS),
+// no precession or nutation, no light-time, aberration or deflection.
+constexpr int geometric_icrf = SEFLG_SWIEPH | SEFLG_J2000 | SEFLG_ICRS | SEFLG_EQUATORIAL |
+                               SEFLG_NONUT | SEFLG_TRUEPOS | SEFLG_NOABERR | SEFLG_NOGDEFL |
+                               SEFLG_XYZ;
 
 struct Body {
     const char* name;
@@ -41,23 +48,33 @@ bool position(int planet, double jd, int flags, double xyz[3]) {
 
 } // namespace
 
+void icrf_to_ecliptic(double xyz[3]) {
+    const double c = std::cos(obliquity_j2000_rad);
+    const double s = std::sin(obliquity_j2000_rad);
+    const double y = c * xyz[1] + s * xyz[2];
+    const double z = -s * xyz[1] + c * xyz[2];
+    xyz[1] = y;
+    xyz[2] = z;
+}
+
 const char* reference_position(const char* body, double jd, double xyz[3]) {
     for (const Body& b : bodies) {
         if (std::strcmp(b.name, body) != 0) {
             continue;
         }
-        if (!position(b.planet, jd, geometric_j2000 | SEFLG_HELCTR, xyz)) {
+        if (!position(b.planet, jd, geometric_icrf | SEFLG_HELCTR, xyz)) {
             return "no position from the ephemeris files";
         }
         if (b.planet == SE_EARTH) {
             double moon[3];
-            if (!position(SE_MOON, jd, geometric_j2000, moon)) {
+            if (!position(SE_MOON, jd, geometric_icrf, moon)) {
                 return "no Moon position from the ephemeris files";
             }
             for (int i = 0; i < 3; ++i) {
                 xyz[i] += moon[i] / (1 + earth_moon_mass_ratio);
             }
         }
+        icrf_to_ecliptic(xyz);
         return nullptr;
     }
     return "unknown body";

@@ -1,11 +1,13 @@
 // Heliocentric positions from the JPL DE431-based files of the Swiss
 // Ephemeris, as a table for orbpos-fit: one row "JD x y z" per date, in au,
-// in the mean ecliptic and equinox of J2000, geometric.  For making data
-// and for tests only; never installed, never linked into what ships.
+// geometric, in the ecliptic of J2000 on the ICRF (the ICRF equator turned
+// by 84381.448", the frame of orbpos-fit's plain rows).  For making data and
+// for tests only; never installed, never linked into what ships.
 //
 //   orbpos_reference_table BODY START_JD END_JD STEP_DAYS
 //
-// BODY: mercury venus emb mars jupiter saturn uranus neptune pluto.  The
+// BODY: mercury venus emb mars jupiter saturn uranus neptune pluto; Jupiter
+// to Pluto are their systems' barycentres, as DE431 gives them.  The
 // Earth-Moon barycentre is the Earth plus the geocentric Moon divided by
 // 1 + 81.30056907419062, the DE431 Earth/Moon mass ratio.
 #include "fit/reference_ephemeris.hpp"
@@ -26,8 +28,8 @@ int main(int argc, char* argv[]) {
         (void)std::fprintf(stderr, "orbpos_reference_table: a positive step and end >= start\n");
         return 1;
     }
-    std::printf("# %s, heliocentric, mean ecliptic and equinox of J2000, au; JPL DE431 "
-                "through the Swiss Ephemeris files\n",
+    std::printf("# %s, heliocentric, ecliptic of J2000 (the ICRF equator turned by "
+                "84381.448\"), au; JPL DE431 through the Swiss Ephemeris files\n",
                 argv[1]);
     for (long k = 0; start + static_cast<double>(k) * step <= end; ++k) {
         const double jd = start + static_cast<double>(k) * step;
