@@ -32,8 +32,10 @@ fit_one() {
     *) what=$upper ;;
     esac
     "$build/tests/orbpos_reference_table" "$body" "$start" "$end" 1 >"$work/$year-$body.txt"
-    "$build/orbpos-fit" -c "$what, $year: JPL DE431 (Swiss Ephemeris files), one row a day, ICRF equator turned by 84381.448\"" \
-        "$work/$year-$body.txt" | sed "s|$work/$year-$body.txt|a DE431 table of $body|" >"$work/$year-$upper.KPL"
+    "$build/orbpos-fit" -o "$work/$year-$body.fit" \
+        -c "$what, $year: JPL DE431 (Swiss Ephemeris files), one row a day, ICRF equator turned by 84381.448\"" \
+        "$work/$year-$body.txt"
+    sed "s|$work/$year-$body.txt|a DE431 table of $body|" "$work/$year-$body.fit" >"$work/$year-$upper.KPL"
 }
 export -f jd fit_one
 export build work
