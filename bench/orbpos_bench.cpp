@@ -1,6 +1,8 @@
-// Micro-benchmarks of the computation, the number conversion and the reader.
+// Micro-benchmarks of the computation, the number conversion, the element
+// file reader and the reader of a catalogue line.
 #include "elements/element_file.hpp"
 #include "elements/number_text.hpp"
+#include "import/mpc_orbit.hpp"
 #include "orbit/kepler.hpp"
 #include "orbit/position.hpp"
 
@@ -88,6 +90,28 @@ void read_element_file_from_memory(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
 }
 BENCHMARK(read_element_file_from_memory);
+
+// One catalogue line read into its record, as a catalogue reader does per
+// line: its kind, then its fields.
+void read_catalogue_line(benchmark::State& state, const std::string& line) {
+    orbpos::MpcOrbit orbit;
+    while (state.KeepRunning()) {
+        const orbpos::MpcLineKind kind = orbpos::mpc_line_kind(line.data(), line.size());
+        benchmark::DoNotOptimize(orbpos::read_mpc_orbit(line.data(), line.size(), kind, &orbit));
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+// (1) Ceres from MPCORB.DAT (epoch 2023-09-13) and C/1995 O1 from CometEls.txt.
+BENCHMARK_CAPTURE(read_catalogue_line, minor_planet,
+                  std::string("00001    3.34  0.12 K239D  60.07881   73.42179   80.25496   "
+                              "10.58688  0.0788175  0.21424651   2.7656460  0 MPO719049  7283 "
+                              "122 1801-2023 0.65 M-v 30h MPCLINUX   0000      (1) Ceres        "
+                              "      20230906"));
+BENCHMARK_CAPTURE(read_catalogue_line, comet,
+                  std::string("    CJ95O010  1997 03 29.6333  0.916241  0.994928  130.6448  "
+                              "283.3593   88.9908  20200224  -2.0  4.0  C/1995 O1 (Hale-Bopp)  "
+                              "                                  MPC106342"));
 
 } // namespace
 

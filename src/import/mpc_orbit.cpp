@@ -487,11 +487,11 @@ MpcLineKind mpc_line_kind(const char* text, std::size_t length) {
          four_digits_at(text, length, 15))) {
         return MpcLineKind::comet;
     }
-    // A minor-planet line: a designation in columns 1-7 and a packed epoch
-    // in columns 21-25 after a blank column 20, or such an epoch's century
-    // and year in columns 20-22 or 22-24 when the line has shifted.
+    // A minor-planet line: a designation in columns 1-7 and a packed epoch's
+    // century and year in columns 21-23 (or 20-22 or 22-24 when the line
+    // has shifted), which the prose of a catalogue's header hardly holds.
     if (length >= 25 && text[0] != ' ' &&
-        ((text[19] == ' ' && text[20] >= 'I' && text[20] <= 'K') || packed_century_at(text, 19) ||
+        (packed_century_at(text, 20) || packed_century_at(text, 19) ||
          packed_century_at(text, 21))) {
         return MpcLineKind::minor_planet;
     }

@@ -262,8 +262,10 @@ TEST_F(Import, BadOrbitLineBeforeTheDashes) {
     std::string bad_field = ceres;
     bad_field.replace(26, 9, "162.6x631");
     const std::string dashes = std::string(160, '-') + "\n";
-    dir_.write("a.txt", "MINOR PLANET CENTER ORBIT DATABASE (MPCORB)\n" + bad_field + "\n" +
-                            dashes + hale_bopp + "\n");
+    // header prose with a capital I in column 21, where a packed epoch starts
+    dir_.write("a.txt", "MINOR PLANET CENTER ORBIT DATABASE (MPCORB)\n"
+                        "Elements published: Including all numbered minor planets\n" +
+                            bad_field + "\n" + dashes + hale_bopp + "\n");
     dir_.write("b.txt", "header text\n" + ceres.substr(0, 35) + ceres.substr(36) + "\n" +
                             "more header text\n" + dashes + ceres + "\n");
     struct Case {
@@ -271,7 +273,7 @@ TEST_F(Import, BadOrbitLineBeforeTheDashes) {
         std::string err, out;
     };
     const Case cases[] = {
-        {"a.txt", "orbpos-import: a.txt:2: the mean anomaly (columns 27-35) is not a number\n",
+        {"a.txt", "orbpos-import: a.txt:3: the mean anomaly (columns 27-35) is not a number\n",
          "C1995O1.KPL\tC/1995 O1 (Hale-Bopp)\n"},
         {"b.txt",
          "orbpos-import: b.txt:2: column 70 should be blank: the line's columns have shifted\n",

@@ -146,6 +146,7 @@ TEST(MpcOrbit, KindsOfLine) {
         {without_column(hale_bopp, 13), MpcLineKind::comet},
         {with_blank_at(hale_bopp, 13), MpcLineKind::comet},
         {with_blank_at(with_blank_at(ceres, 6), 6), MpcLineKind::other},
+        {"Elements published: Including all numbered minor planets", MpcLineKind::other},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.kind, orbpos::mpc_line_kind(c.line.data(), c.line.size())) << c.line;
