@@ -122,11 +122,11 @@ std::string read_rows(const Options& options, std::vector<EphemerisRow>* rows) {
     return {};
 }
 
-// The file on standard output, written whole before a break ends the run.
+// The file on standard output, written whole before a break ends the run:
+// from here a break is only recorded, and a write it interrupts goes on.
 int write_standard_output(const std::string& text) {
     begin_output();
-    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
-        std::fflush(stdout) != 0) {
+    if (!write_whole(STDOUT_FILENO, text.data(), text.size())) {
         return fail(std::string("write error: ") + std::strerror(errno));
     }
     return break_requested() ? status_break : status_success;

@@ -28,22 +28,6 @@ std::string system_reason(const std::string& name) {
     return name + ": " + std::strerror(errno);
 }
 
-bool write_all(int fd, const char* bytes, std::size_t length) {
-    while (length > 0) {
-        const ssize_t written = write(fd, bytes, length);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            errno = written == 0 ? EIO : errno;
-            return false;
-        }
-        bytes += written;
-        length -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
 mode_t created_mode() {
     const mode_t mask = umask(0);
     (void)umask(mask);
@@ -105,7 +89,7 @@ std::string replace_file(const char* path, const char* bytes, std::size_t length
         return system_reason(path);
     }
     const bool written =
-        fchmod(fd, created_mode()) == 0 && write_all(fd, bytes, length) && fsync(fd) == 0;
+        fchmod(fd, created_mode()) == 0 && write_whole(fd, bytes, length) && fsync(fd) == 0;
     const int saved = errno;
     const bool closed = close(fd) == 0;
     if (!written || !closed) {
@@ -122,6 +106,22 @@ std::string replace_file(const char* path, const char* bytes, std::size_t length
         return system_reason(directory);
     }
     return {};
+}
+
+bool write_whole(int fd, const char* bytes, std::size_t length) {
+    while (length > 0) {
+        const ssize_t written = write(fd, bytes, length);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            errno = written == 0 ? EIO : errno;
+            return false;
+        }
+        bytes += written;
+        length -= static_cast<std::size_t>(written);
+    }
+    return true;
 }
 
 } // namespace orbpos

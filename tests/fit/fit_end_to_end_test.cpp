@@ -240,6 +240,27 @@ TEST_F(Fit, OutOfMemory) {
     EXPECT_EQ("", r.out);
 }
 
+// Only the rows are kept: a table of 20 MB of blank lines around its rows
+// fits within 100 MB of address space (kept as lines, they took 32 bytes
+// each, 640 MB).
+TEST_F(Fit, BlankLinesTakeNoMemory) {
+    if (orbpos_test::under_wrapper()) {
+        GTEST_SKIP() << "a wrapper needs the address space for itself";
+    }
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the sanitizer reserves terabytes of address space";
+#endif
+    dir_.write("t.txt", std::string(20000000, '\n') + circle_table(100, 2));
+    ProcessSetup setup;
+    setup.cwd = dir_.path();
+    setup.args = {"-k", "1", "t.txt"};
+    setup.address_space_limit_bytes = 100L << 20;
+    const ProcessResult r = run_process(fitter, setup);
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ("", r.err);
+    EXPECT_NE(std::string::npos, r.out.find("\n# valid 2451545 2451743 fitted\n"));
+}
+
 // -o writes the file only when the fit succeeds, through a temporary that
 // is gone afterwards: a failed fit, an epoch outside the span, a comment too
 // long or a place that cannot take the file leave the old file as it was.
@@ -409,6 +430,9 @@ TEST_F(Fit, CommentThatDoesNotFitItsLine) {
 // A break during the fit ends the run with status 2 (it was killed by the
 // signal), with nothing written: no temporary left, the old file kept.
 TEST_F(Fit, BreakDuringAFit) {
+    if (orbpos_test::under_wrapper()) {
+        GTEST_SKIP() << "a wrapper takes the break before the program's handler is in place";
+    }
     dir_.write("t.txt", circle_table(100000, 0.5)); // about two seconds' fit
     dir_.write("M.KPL", "# an older file\n");
     for (const bool to_file : {true, false}) {
