@@ -250,7 +250,9 @@ TEST_F(Fit, BlankLinesTakeNoMemory) {
 #ifdef __SANITIZE_ADDRESS__
     GTEST_SKIP() << "the sanitizer reserves terabytes of address space";
 #endif
-    dir_.write("t.txt", std::string(20000000, '\n') + circle_table(100, 2));
+    std::string table;
+    table.resize(20000000, '\n');
+    dir_.write("t.txt", table + circle_table(100, 2));
     ProcessSetup setup;
     setup.cwd = dir_.path();
     setup.args = {"-k", "1", "t.txt"};
