@@ -4,7 +4,8 @@
 # /bin/true (hyperfine, side by side in one run, in the caller's environment
 # as a user's run would be), then the instructions of one typical run and of
 # the slowest Kepler case (bench/instructions.sh, with callgrind), then
-# orbpos-table against its peers and a shell loop (bench/table.sh).
+# orbpos-table against its peers and a shell loop (bench/table.sh), and
+# orbpos-sky against its peers (bench/sky.sh).
 #   RUNS  runs of each command for hyperfine (default 1000, at least 200)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,7 +16,7 @@ done
 # The counted programs are built with the tests' targets (not run here).
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DORBPOS_TESTS=ON -DORBPOS_ACCURACY=OFF >/dev/null
 cmake --build build-bench -j "$(nproc 2>/dev/null || echo 2)" \
-    --target orbpos orbpos-table orbpos_counted orbpos_counted_table >/dev/null
+    --target orbpos orbpos-table orbpos-sky orbpos_counted orbpos_counted_table >/dev/null
 orbpos="$PWD/build-bench/orbpos"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -35,3 +36,4 @@ echo "median wall time: orbpos $orbpos_ms ms, /bin/true $true_ms ms, ratio $wall
 cd "$OLDPWD"
 bash bench/instructions.sh "$PWD/build-bench/tests/orbpos_counted" "$PWD/elements"
 bash bench/table.sh build-bench
+bash bench/sky.sh build-bench

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# orbpos-sky side by side with the peers a user would pick for the same
+# job, in one run on one machine: 1000 geocentric astrometric places of one
+# orbit (bench/peers.py's, Mars's J2000 elements held fixed), whole process
+# each, median of hyperfine runs: orbpos-sky, orbpos-table over the same
+# dates (the heliocentric row alone), PyEphem's EllipticalBody compute()
+# loop over the same dates, and Skyfield's heliocentric Kepler orbit
+# (its observe() needs a planetary ephemeris file that Debian does not
+# ship).  Once with daily rows (every row pays for the Earth's series) and
+# once with hourly rows (the series on a daily grid, interpolated).
+#   bench/sky.sh BUILD_DIR
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=$(cd "$1" && pwd)
+sky="$build/orbpos-sky"
+table="$build/orbpos-table"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+python=/usr/bin/python3 # Debian's, with python3-ephem and python3-skyfield
+"$python" bench/peers.py kpl >"$work/FIXED.KPL"
+export ASTRPATH="$work"
+
+start=2461394.5
+for step in 1 0.041666666666666664; do
+    end=$("$python" -c "print(repr($start + 999 * $step))")
+    rows=$("$sky" -T TT fixed "$start" "$end" "$step" | tail -n +2 | wc -l)
+    [ "$rows" -eq 1000 ] || { echo "bench/sky.sh: $rows rows, not 1000" >&2; exit 1; }
+    echo "== 1000 places, a step of $step days, whole process (hyperfine, median)"
+    hyperfine -N --warmup 3 --runs "${SKY_RUNS:-20}" --export-json "$work/times.json" \
+        "$sky -T TT fixed $start $end $step" \
+        "$sky -a -s 10,50,200 -T TT fixed $start $end $step" \
+        "$table fixed $start $end $step" \
+        "$python bench/peers.py ephem $start 1000 $step" \
+        "$python bench/peers.py skyfield $start 1000 $step" >"$work/hyperfine.log" 2>&1 ||
+        { cat "$work/hyperfine.log"; exit 1; }
+    "$python" - "$work/times.json" <<'REPORT'
+import json, sys
+r = [x["median"] for x in json.load(open(sys.argv[1]))["results"]]
+names = ["orbpos-sky (astrometric, geocentric)", "orbpos-sky -a -s (apparent, a site)",
+         "orbpos-table (heliocentric rows)", "PyEphem compute() loop", "Skyfield heliocentric Kepler"]
+for name, t in zip(names, r):
+    print("%-38s %8.2f ms   orbpos-sky takes %6.3f of it" % (name, t * 1e3, r[0] / t))
+print("targets: at most 1/3 of PyEphem: %s; at most 4 orbpos-table rows a row: %s" % (
+    "met" if r[0] <= r[3] / 3 else "NOT MET", "met" if r[0] <= 4 * r[2] else "NOT MET"))
+REPORT
+done
