@@ -1,5 +1,6 @@
 // Published Minor Planet Center orbit lines that the tests read: (1) Ceres
-// (epoch 2020-05-31, and from MPCORB.DAT of epoch 2023-09-13),
+// (epoch 2020-05-31, and from MPCORB.DAT of epoch 2023-09-13), the four
+// first minor planets (epoch 2024-03-31),
 // C/1995 O1 (Hale-Bopp), and the open orbit of C/2015 A2 (PANSTARRS), which
 // must be refused.
 #pragma once
@@ -14,6 +15,23 @@ inline constexpr const char* ceres_2023_line =
     "00001    3.34  0.12 K239D  60.07881   73.42179   80.25496   10.58688  0.0788175  "
     "0.21424651   2.7656460  0 MPO719049  7283 122 1801-2023 0.65 M-v 30h MPCLINUX   0000      "
     "(1) Ceres              20230906";
+// The four first minor planets from MPCORB.DAT of epoch 2024-03-31 (K243V).
+inline constexpr const char* ceres_2024_line =
+    "00001    3.34  0.15 K243V 102.95074   73.36090   80.25352   10.58760  0.0790273  "
+    "0.21412733   2.7670775  0 E2024-C06  7335 124 1801-2023 0.65 M-v 30k MPCLINUX   0000      "
+    "(1) Ceres              20230618";
+inline constexpr const char* pallas_2024_line =
+    "00002    4.12  0.15 K243V  83.32723  310.88725  172.91472   34.92284  0.2303399  "
+    "0.21373952   2.7704235  0 E2024-DC2  8902 123 1804-2024 0.59 M-c 28k MPCLINUX   0000      "
+    "(2) Pallas             20240223";
+inline constexpr const char* juno_2024_line =
+    "00003    5.17  0.15 K243V  82.18651  247.77596  169.84069   12.98975  0.2561868  "
+    "0.22595087   2.6696851  0 E2024-D99  7520 117 1804-2024 0.63 M-v 3Ek MPCLINUX   0000      "
+    "(3) Juno               20240221";
+inline constexpr const char* vesta_2024_line =
+    "00004    3.25  0.15 K243V 223.65556  151.69316  103.70488    7.14391  0.0898971  "
+    "0.27168892   2.3609571  0 E2024-DA5  7607 111 1821-2024 0.63 M-p 18k MPCLINUX   0000      "
+    "(4) Vesta              20240221";
 inline constexpr const char* hale_bopp_line =
     "    CJ95O010  1997 03 29.6333  0.916241  0.994928  130.6448  283.3593   88.9908  20200224  "
     "-2.0  4.0  C/1995 O1 (Hale-Bopp)                                    MPC106342";
