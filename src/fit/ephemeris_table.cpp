@@ -139,9 +139,9 @@ struct TableReader {
     HorizonsHeader header;
     double to_ecliptic[3][3] = {}; // the rotation of the rows, when equatorial
     RowMeaning meaning = {};
-    double record_jd = 0;         // the date line of a text-form record...
-    long record_line = 0;         // ...and its line, 0 once its position is read
-    bool record_position = false; // a text-form record's position has been read
+    double record_jd = 0;         // the date of the last text-form record...
+    long record_line = 0;         // ...and its date line's number, 0 outside such a record
+    bool record_position = false; // that record's X, Y, Z line has been read
 };
 
 // The rotation from the mean equator to the mean ecliptic of J2000, about
