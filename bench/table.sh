@@ -19,12 +19,12 @@ trap 'rm -rf "$work"' EXIT
 python=/usr/bin/python3 # Debian's, with python3-ephem and python3-skyfield
 
 # Mars's elements at J2000.0 held fixed, with the mean motion of the
-# Gaussian constant: the orbit that bench/peers.py gives the peers.
-"$python" bench/peers.py kpl >"$work/FIXED.KPL"
+# Gaussian constant: the orbit that tests/table/peers.py gives the peers.
+"$python" tests/table/peers.py kpl >"$work/FIXED.KPL"
 export ASTRPATH="$work"
 
 echo "== the peers compute the same positions"
-"$python" bench/compare_peers.py "$table" 1000
+"$python" tests/table/compare_peers.py "$table" 1000
 
 echo "== 1000 positions, whole process (hyperfine, median)"
 seq 0 999 | awk '{ printf "%.1f\n", 2451545 + $1 }' >"$work/dates"
@@ -33,8 +33,8 @@ while read -r jd; do "$orbpos" fixed "\$jd"E; done <"$work/dates" >/dev/null
 LOOP
 hyperfine -N --warmup 3 --runs "${TABLE_RUNS:-20}" --export-json "$work/times.json" \
     "$table fixed 2451545 2452544 1" \
-    "$python bench/peers.py ephem 2451545 1000 1" \
-    "$python bench/peers.py skyfield 2451545 1000 1" \
+    "$python tests/table/peers.py ephem 2451545 1000 1" \
+    "$python tests/table/peers.py skyfield 2451545 1000 1" \
     "bash $work/loop.sh" >"$work/hyperfine.log" 2>&1 || { cat "$work/hyperfine.log"; exit 1; }
 "$python" - "$work/times.json" <<'REPORT'
 import json, sys

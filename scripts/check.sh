@@ -12,14 +12,15 @@ jobs=$(nproc 2>/dev/null || echo 2)
 step() { printf '\n== %s\n' "$*"; }
 
 step "Release build and tests"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DORBPOS_TESTS=ON -DORBPOS_BENCH=ON
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DORBPOS_TESTS=ON -DORBPOS_BENCH=ON \
+    -DORBPOS_DE431_CHECKS=ON
 cmake --build build -j "$jobs"
 ctest --test-dir build --no-tests=error --output-on-failure -j "$jobs"
 build/orbpos_bench --benchmark_min_time=0.01 >/dev/null # the benchmarks still build and run
 
 step "AddressSanitizer and UndefinedBehaviorSanitizer build and tests"
 # At -O2, as the program ships, so the floating-point code under test is the shipped one.
-cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORBPOS_TESTS=ON -DORBPOS_SANITIZE=ON
+cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORBPOS_TESTS=ON -DORBPOS_SANITIZE=ON -DORBPOS_DE431_CHECKS=ON
 cmake --build build-sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir build-sanitize --no-tests=error --output-on-failure -j "$jobs"

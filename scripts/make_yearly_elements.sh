@@ -4,7 +4,7 @@
 # Ephemeris files) over its year with a month's margin on each side, one row
 # a day; then measures every file between the rows and writes the figures to
 # tests/fit/yearly_measured.txt, which the tests hold the files to.
-#   scripts/make_yearly_elements.sh [BUILD_DIR]   (default build, configured with the tests)
+#   scripts/make_yearly_elements.sh [BUILD_DIR]   (default build, configured with the tests and -DORBPOS_DE431_CHECKS=ON)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}

@@ -2,8 +2,8 @@
 user would pick instead: PyEphem's EllipticalBody, one date at a time, and
 Skyfield's Kepler orbit, vectorised over all dates.
 
-    /usr/bin/python3 bench/peers.py ephem|skyfield START_JD ROWS STEP_DAYS
-    /usr/bin/python3 bench/peers.py kpl     (the orbit as an element file)
+    /usr/bin/python3 tests/table/peers.py ephem|skyfield START_JD ROWS STEP_DAYS
+    /usr/bin/python3 tests/table/peers.py kpl     (the orbit as an element file)
 
 The orbit is the one of bench/run.sh's constant-element file: Mars's
 elements at J2000.0 held fixed, with the mean motion of the Gaussian

@@ -1,8 +1,8 @@
-"""Checks that the peers of bench/peers.py compute the same positions as
+"""Checks that the peers of tests/table/peers.py compute the same positions as
 orbpos-table, to the peers' precision, so that their timings are of the
 same work.
 
-    /usr/bin/python3 bench/compare_peers.py ORBPOS_TABLE ROWS
+    /usr/bin/python3 tests/table/compare_peers.py ORBPOS_TABLE ROWS
 
 Skyfield's Kepler orbit is held to 1e-9 degrees and 1e-12 au.  PyEphem
 gives the longitude in the equinox of the date, at the moment the light
