@@ -1,6 +1,7 @@
 // Forming the element-file name and finding the file along the search list.
 #include "elements/element_file.hpp"
 
+#include "support/element_file_text.hpp"
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -145,10 +146,7 @@ TEST_F(Lookup, FileSwappedAfterTheLookupIsNotRead) {
 
 // The one entry for a command: name, lookup and read, with what it found.
 TEST_F(Lookup, LoadGivesTheNameThePathAndTheValues) {
-    std::string values;
-    for (int i = 0; i < 25; ++i) {
-        values += std::to_string(i + 1) + "\n";
-    }
+    const std::string values = orbpos_test::element_file_text(orbpos_test::numbered_values(25));
     const std::string astr = root_.make_dir("astr");
     root_.write("astr/MARS.KPL", values);
     root_.write("cwd/ceres.kpl", "# a comment\n" + values);

@@ -3,6 +3,7 @@
 #include "elements/element_file.hpp"
 #include "elements/element_values.hpp"
 
+#include "support/element_file_text.hpp"
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -21,11 +22,7 @@ using orbpos::ElementSet;
 
 // Lines "1".."n", each with a line feed.
 std::string numbered_lines(int count) {
-    std::string text;
-    for (int i = 1; i <= count; ++i) {
-        text += std::to_string(i) + "\n";
-    }
-    return text;
+    return orbpos_test::element_file_text(orbpos_test::numbered_values(count));
 }
 
 // The value of value line index + 1: the set is 25 doubles in file order.

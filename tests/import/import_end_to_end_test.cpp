@@ -363,11 +363,9 @@ TEST_F(Import, PackedDesignationWhenTheNameIsMissing) {
 }
 
 // 100,000 minor-planet lines, made from the Ceres line with other numbers
-// and names: the time and the peak memory of their conversion.  The peak
-// that the harness sees includes the test process's own pages from before
-// the exec, so the growth from 1000 to 100,000 lines is what is held: the
-// names written (for the clash check) cost some 40 bytes a body, and
-// nothing else may grow.
+// and names: the peak memory of their conversion, the command's own.  The
+// growth from 1000 to 100,000 lines is what is held: the names written (for
+// the clash check) cost some 40 bytes a body, and nothing else may grow.
 TEST_F(Import, HundredThousandLines) {
     if (orbpos_test::under_wrapper()) {
         GTEST_SKIP() << "100000 files under a wrapper take minutes";
@@ -384,11 +382,11 @@ TEST_F(Import, HundredThousandLines) {
         text.clear();
         text.shrink_to_fit();
         setup_.timeout_ms = 120000;
+        setup_.measure_peak_memory = true;
         const ProcessResult r = import({"-d", out, "many.txt"});
         EXPECT_EQ(0, r.status) << r.err.substr(0, 200);
         EXPECT_EQ(static_cast<std::size_t>(lines), files_in(out).size());
-        std::printf("%d lines: %ld ms, %.1f us a line, peak %ld KiB\n", lines, r.elapsed_ms,
-                    1000.0 * static_cast<double>(r.elapsed_ms) / lines, r.peak_rss_kib);
+        EXPECT_GT(r.peak_rss_kib, 0) << "the peak was measured";
         peak_kib[run++] = r.peak_rss_kib;
     }
 #ifndef __SANITIZE_ADDRESS__ // the sanitizer's shadow and quarantine grow on their own

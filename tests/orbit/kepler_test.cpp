@@ -7,9 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <cstdio>
 
 namespace {
 
@@ -145,15 +143,13 @@ TEST(Kepler, EveryCaseEndsPromptlyAndClosedOrbitsSatisfyTheEquation) {
     const double mean_anomalies[] = {
         1e-12, 1e-9, 1e-6, 1e-4, 0.001, 0.01,  0.1,        0.27711816846572068,
         1,     3,    10,   180,  350,   359.9, 359.999999, 360 - 1e-9};
-    double slowest_ms = 0;
     for (double e : eccentricities) {
         for (double m : mean_anomalies) {
-            const auto start = std::chrono::steady_clock::now();
             const orbpos::KeplerTrace trace = solve_kepler_traced(m, e);
-            const double ms =
-                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                    .count();
-            slowest_ms = std::max(slowest_ms, ms);
+            // Promptly: each stage settles within its bound of steps (100
+            // plain corrections, 200 safeguarded steps), so no case runs on.
+            EXPECT_LE(trace.plain_corrections, 100) << "e=" << e << " M=" << m;
+            EXPECT_LE(trace.safeguarded_corrections, 200) << "e=" << e << " M=" << m;
             if (std::fabs(e) < 1) {
                 // The residual E - (e/radians_per_degree) sin E - M, evaluated in extended
                 // precision, is a correction's size times the slope: tiny.
@@ -167,8 +163,6 @@ TEST(Kepler, EveryCaseEndsPromptlyAndClosedOrbitsSatisfyTheEquation) {
             }
         }
     }
-    EXPECT_LT(slowest_ms, 20.0);
-    std::printf("slowest Kepler case: %.3f ms\n", slowest_ms);
 }
 
 TEST(Kepler, OpenOrbitsStopAtTheBound) {

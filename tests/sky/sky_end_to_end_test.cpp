@@ -1,5 +1,6 @@
 // orbpos-sky as a user runs it: a published ephemeris from a published
 // orbit line, its messages and statuses for bad input, its output in a pipe.
+#include "support/element_file_text.hpp"
 #include "support/run_process.hpp"
 #include "support/temp_dir.hpp"
 
@@ -277,14 +278,7 @@ TEST_F(Sky, FaultKeepsTheRowsBefore) {
     if (orbpos_test::under_wrapper()) {
         GTEST_SKIP() << "no floating-point traps under a wrapper";
     }
-    const char* values[25] = {"2451545", "100", "36000", "0", "0", "30", "0", "0", "0",
-                              "10",      "0",   "0",     "0", "5", "0",  "0", "0", "0.9",
-                              "0.1",     "0",   "0",     "2", "0", "0",  "0"};
-    std::string text;
-    for (const char* value : values) {
-        text += std::string(value) + "\n";
-    }
-    dir_.write("RISING.KPL", text);
+    dir_.write("RISING.KPL", orbpos_test::element_file_text(orbpos_test::orbit_reaching_e_1()));
     const ProcessResult r = sky({"-T", "TT", "rising", "2488060", "2488080", "1"});
     EXPECT_EQ(3, r.status);
     const auto rows = rows_of(r.out);

@@ -17,6 +17,9 @@
 namespace orbpos_test {
 namespace {
 
+// The descriptor on which the measuring program reports the peak.
+constexpr int peak_report_fd = 3;
+
 long since_ms(std::chrono::steady_clock::time_point start) {
     return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                  std::chrono::steady_clock::now() - start)
@@ -123,7 +126,33 @@ bool under_wrapper() {
 }
 
 ProcessResult run_process(const std::string& program, const ProcessSetup& setup) {
-    return run_child([&] { exec_program(program, setup); }, setup);
+    if (!setup.measure_peak_memory) {
+        ProcessResult result = run_child([&] { exec_program(program, setup); }, setup);
+        result.peak_rss_kib = 0; // the test process's pages from before the exec count in it
+        return result;
+    }
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) {
+        throw std::runtime_error("pipe failed");
+    }
+    ProcessSetup measured = setup;
+    measured.args.insert(measured.args.begin(), program);
+    measured.args.insert(measured.args.begin(), std::to_string(peak_report_fd));
+    ProcessResult result = run_child(
+        [&] {
+            // dup2 leaves the copy open across the exec.
+            if (dup2(report[1], peak_report_fd) < 0) {
+                _exit(127);
+            }
+            exec_program(ORBPOS_PEAK_MEMORY_BINARY, measured);
+        },
+        measured);
+    close(report[1]);
+    char text[32] = {};
+    const ssize_t got = read(report[0], text, sizeof text - 1);
+    close(report[0]);
+    result.peak_rss_kib = got > 0 ? std::strtol(text, nullptr, 10) : -1;
+    return result;
 }
 
 ProcessResult run_in_child(const std::function<int()>& body, const ProcessSetup& setup) {

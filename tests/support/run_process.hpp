@@ -25,6 +25,9 @@ struct ProcessSetup {
     bool ignore_sigpipe = false;
     // The program's address space, bytes; 0: no limit.
     long address_space_limit_bytes = 0;
+    // Measure the program's own peak memory (peak_rss_kib), through a small
+    // program that runs it; not with interrupt_after_ms.
+    bool measure_peak_memory = false;
 };
 
 struct ProcessResult {
@@ -35,7 +38,7 @@ struct ProcessResult {
     bool timed_out = false;
     long elapsed_ms = 0;
     long after_interrupt_ms = -1; // from the SIGINT to the end of the process
-    long peak_rss_kib = 0;
+    long peak_rss_kib = 0;        // the program's peak memory, with measure_peak_memory; else 0
 };
 
 // Runs program with setup.args.  When the environment variable

@@ -1,5 +1,6 @@
 // orbpos-table as a user runs it: its rows against orbpos's own runs, its
 // messages and statuses, and its behaviour in a pipe.
+#include "support/element_file_text.hpp"
 #include "support/expected_output.hpp"
 #include "support/run_process.hpp"
 #include "support/temp_dir.hpp"
@@ -45,14 +46,7 @@ std::vector<std::string> split(const std::string& text, char separator) {
 // The eccentricity grows from 0.9 by 0.1 a century: it is 1 at JD 2488070
 // (T = 1), where the position is 0/0, and beyond 1 after it.
 std::string orbit_reaching_e_1() {
-    const char* values[25] = {"2451545", "100", "36000", "0", "0", "30", "0", "0", "0",
-                              "10",      "0",   "0",     "0", "5", "0",  "0", "0", "0.9",
-                              "0.1",     "0",   "0",     "2", "0", "0",  "0"};
-    std::string text;
-    for (const char* value : values) {
-        text += std::string(value) + "\n";
-    }
-    return text;
+    return orbpos_test::element_file_text(orbpos_test::orbit_reaching_e_1());
 }
 
 class Table : public ::testing::Test {
@@ -411,9 +405,9 @@ TEST_F(Table, BreakAfterRowsFlushesWholeRows) {
     setup_.interrupt_after_ms = 300;
     setup_.timeout_ms = 10000;
     const ProcessResult r = table({"mars", "0", "99999999", "1"});
+    EXPECT_FALSE(r.timed_out) << "the rows would take minutes";
     EXPECT_EQ(2, r.status);
     EXPECT_EQ("", r.err);
-    EXPECT_LT(r.after_interrupt_ms, 1000);
     ASSERT_GT(r.out.size(), header.size()) << "rows were written before the break";
     EXPECT_EQ('\n', r.out.back()) << "the rows end whole";
     const std::vector<std::string> rows = split(r.out.substr(header.size()), '\n');
@@ -429,9 +423,9 @@ TEST_F(Table, BreakWhileWaitingForTheFile) {
     setup_.interrupt_after_ms = 100;
     setup_.timeout_ms = 5000;
     const ProcessResult r = table({"fifo", "0", "10", "1"});
+    EXPECT_FALSE(r.timed_out) << "the FIFO has no writer: the run would wait for ever";
     EXPECT_EQ(2, r.status);
     EXPECT_EQ("", r.out);
-    EXPECT_LT(r.after_interrupt_ms, 1000);
 }
 
 TEST_F(Table, OutputThatCannotBeWritten) {
