@@ -377,7 +377,7 @@ bool comet_date(const char* text, std::size_t length, std::size_t year_first, st
            is_real_gregorian_date(*year, *month, static_cast<int>(*day));
 }
 
-const char* read_comet(const char* text, std::size_t length, MpcOrbit* orbit) {
+const char* read_comet(const char* text, std::size_t length, bool open_orbits, MpcOrbit* orbit) {
     if (const char* reason = shifted_columns(text, length, comet_separators, comet_width, orbit)) {
         return reason;
     }
@@ -406,7 +406,7 @@ const char* read_comet(const char* text, std::size_t length, MpcOrbit* orbit) {
     if (!(orbit->perihelion_distance_au > 0)) {
         return "the perihelion distance is not positive";
     }
-    if (orbit->eccentricity >= 1) {
+    if (orbit->eccentricity >= 1 && !open_orbits) {
         return "the orbit is parabolic or hyperbolic (e >= 1): orbpos computes ellipses only";
     }
     if (!(orbit->eccentricity >= 0)) {
@@ -436,12 +436,15 @@ const char* read_comet(const char* text, std::size_t length, MpcOrbit* orbit) {
         orbit->epoch_day = epoch_day;
         orbit->epoch_jd = julian_day_from_calendar(year, epoch_month, epoch_day);
     }
+    copy_readable(field(text, length, 103, 158), orbit);
+    if (orbit->eccentricity >= 1) {
+        return nullptr; // no semi-major axis, no mean motion: T, q and e are the orbit
+    }
     const double a = orbit->perihelion_distance_au / (1 - orbit->eccentricity);
     orbit->semi_major_axis_au = a;
     orbit->mean_motion_deg_per_day = gaussian_k * degrees_per_radian / (a * std::sqrt(a));
     orbit->mean_anomaly_deg =
         norm360(orbit->mean_motion_deg_per_day * (orbit->epoch_jd - orbit->perihelion_jd));
-    copy_readable(field(text, length, 103, 158), orbit);
     return nullptr;
 }
 
@@ -514,8 +517,14 @@ bool gives_finite_elements(const MpcOrbit& orbit) {
 
 const char* read_mpc_orbit(const char* text, std::size_t length, MpcLineKind kind,
                            MpcOrbit* orbit) {
+    return read_mpc_orbit_of_shape(text, length, kind, OrbitShapes::ellipses, orbit);
+}
+
+const char* read_mpc_orbit_of_shape(const char* text, std::size_t length, MpcLineKind kind,
+                                    OrbitShapes shapes, MpcOrbit* orbit) {
     *orbit = MpcOrbit{};
-    const char* reason = kind == MpcLineKind::comet ? read_comet(text, length, orbit)
+    const bool open_orbits = shapes == OrbitShapes::any;
+    const char* reason = kind == MpcLineKind::comet ? read_comet(text, length, open_orbits, orbit)
                                                     : read_minor_planet(text, length, orbit);
     if (reason == nullptr && !gives_finite_elements(*orbit)) {
         reason = "the orbit's values overflow: the mean longitude or its motion is not a finite "

@@ -29,7 +29,7 @@ struct MpcOrbit {
     double perihelion_argument_deg; // argument of perihelion
     double node_deg;                // longitude of the ascending node
     double inclination_deg;         // inclination
-    double eccentricity;            // 0 <= e < 1
+    double eccentricity;            // 0 <= e < 1 (any e >= 0 for OrbitShapes::any)
     double mean_motion_deg_per_day; // n
     double semi_major_axis_au;      // a
     double perihelion_jd;           // comets: time of perihelion passage T, Julian Day
@@ -55,5 +55,14 @@ struct MpcOrbit {
 // the Minor Planet Center's: 00001 -> (1), A0001 -> (100001), ~0000 ->
 // (620000), K15A02B -> 2015 AB2, PLS2040 -> 2040 P-L; otherwise as given.
 const char* read_mpc_orbit(const char* text, std::size_t length, MpcLineKind kind, MpcOrbit* orbit);
+
+enum class OrbitShapes { ellipses, any };
+
+// As read_mpc_orbit, but with shapes == any a comet's parabolic or
+// hyperbolic orbit (e >= 1) is read too, for the commands that compute
+// every orbit: its semi-major axis, mean motion and mean anomaly are then
+// 0, and its perihelion time, distance and eccentricity are the orbit.
+const char* read_mpc_orbit_of_shape(const char* text, std::size_t length, MpcLineKind kind,
+                                    OrbitShapes shapes, MpcOrbit* orbit);
 
 } // namespace orbpos

@@ -10,6 +10,7 @@
 #include "elements/element_file.hpp"
 #include "elements/element_notes.hpp"
 #include "elements/stale_elements.hpp"
+#include "sky/catalogue.hpp"
 #include "sky/element_body.hpp"
 #include "sky/observer.hpp"
 #include "sky/observer_grid.hpp"
@@ -23,13 +24,16 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <unistd.h>
 
 namespace orbpos {
 namespace {
 
 constexpr const char* usage =
-    "usage: orbpos-sky [-a] [-s lon,lat[,height]] [-T UTC|TT] [-u dut1] [-x] file date [end step]";
+    "usage: orbpos-sky [-a] [-s lon,lat[,height]] [-T UTC|TT] [-u dut1] [-x] file date [end step]\n"
+    "       orbpos-sky [-a] [-s lon,lat[,height]] [-T UTC|TT] [-u dut1] [-x] -c catalogue\n"
+    "                  [-r ra,dec,radius] [-m magnitude] [-j threads] date";
 
 // Rows computed under one trapped step: enough to make the trap's set-up
 // cost nothing, few enough that a break is seen promptly.
@@ -61,7 +65,11 @@ enum class Outcome {
     no_fault_traps,
     interrupted,
     write_failed,
-    broken_pipe
+    broken_pipe,
+    bad_field,
+    bad_limit,
+    bad_threads,
+    catalogue_run // the catalogue mode ran and reported itself
 };
 
 struct Options {
@@ -71,6 +79,13 @@ struct Options {
     SkySite site;
     TimeScale scale;
     double ut1_minus_utc_s;
+    // The catalogue mode's: -c, -r, -m, -j.
+    const char* catalogue;
+    bool has_field;
+    SkyField field;
+    bool has_limit;
+    double magnitude_limit;
+    int threads;
 };
 
 struct Batch {
@@ -103,6 +118,8 @@ struct Sky {
     MagnitudeParams magnitude;
     FpFault fault;
     double fault_jd;
+    double catalogue_jd; // the catalogue mode's date, in its scale
+    int catalogue_status;
     Batch batch;
     SkyOutput out;
 };
@@ -163,6 +180,33 @@ bool parse_site(const char* text, SkySite* site) {
            site->height_m <= height_max_m;
 }
 
+// -c, -r, -m and -j, which only the catalogue mode takes.
+Outcome read_catalogue_option(Options& options, int option) {
+    switch (option) {
+    case 'c':
+        options.catalogue = optarg;
+        return Outcome::written;
+    case 'r':
+        options.has_field = true;
+        return parse_sky_field(optarg, &options.field) ? Outcome::written : Outcome::bad_field;
+    case 'm':
+        options.has_limit = true;
+        return parse_number(optarg, optarg + std::strlen(optarg), &options.magnitude_limit)
+                   ? Outcome::written
+                   : Outcome::bad_limit;
+    case 'j': {
+        const char* end = optarg + std::strlen(optarg);
+        const auto read = std::from_chars(optarg, end, options.threads);
+        return read.ec == std::errc{} && read.ptr == end && options.threads >= 1 &&
+                       options.threads <= catalogue_threads_max
+                   ? Outcome::written
+                   : Outcome::bad_threads;
+    }
+    default:
+        return Outcome::usage;
+    }
+}
+
 Outcome read_option(Sky& sky, int option) {
     Options& options = sky.options;
     sky.bad_argument = optarg;
@@ -188,8 +232,14 @@ Outcome read_option(Sky& sky, int option) {
                    ? Outcome::written
                    : Outcome::bad_ut1;
     default:
-        return Outcome::usage;
+        return read_catalogue_option(options, option);
     }
+}
+
+// The default of -j: the processors this process may run on.
+int default_threads() {
+    const unsigned count = std::thread::hardware_concurrency();
+    return count == 0 ? 1 : static_cast<int>(std::min<unsigned>(count, catalogue_threads_max));
 }
 
 Outcome read_date(Sky& sky, const char* text, double* jd) {
@@ -246,13 +296,19 @@ Outcome read_span(Sky& sky, char* dates[], int count) {
 Outcome read_arguments(Sky& sky, int argc, char* argv[]) {
     sky.options.scale = TimeScale::utc;
     int option = 0;
-    while ((option = next_option(argc, argv, "as:T:u:x", usage)) != -1) {
+    while ((option = next_option(argc, argv, "ac:j:m:r:s:T:u:x", usage)) != -1) {
         const Outcome read = read_option(sky, option);
         if (read != Outcome::written) {
             return read;
         }
     }
     const int operands = argc - optind;
+    if (sky.options.catalogue != nullptr) {
+        return operands == 1 ? read_date(sky, argv[optind], &sky.catalogue_jd) : Outcome::usage;
+    }
+    if (sky.options.has_field || sky.options.has_limit || sky.options.threads != 0) {
+        return Outcome::usage; // only with -c
+    }
     if (operands != 2 && operands != 4) {
         return Outcome::usage;
     }
@@ -369,10 +425,31 @@ Outcome compute_and_write_rows(Sky& sky) {
     return break_requested() ? Outcome::interrupted : flushed;
 }
 
+CatalogueRequest catalogue_request(const Options& options, double julian_day) {
+    CatalogueRequest request = {};
+    request.path = options.catalogue;
+    request.apparent = options.apparent;
+    request.sexagesimal = options.sexagesimal;
+    request.site = options.has_site ? &options.site : nullptr;
+    request.scale = options.scale;
+    request.ut1_minus_utc_s = options.ut1_minus_utc_s;
+    request.date = GivenDate{julian_day, 0.0};
+    request.has_field = options.has_field;
+    request.field = options.field;
+    request.has_limit = options.has_limit;
+    request.magnitude_limit = options.magnitude_limit;
+    request.threads = options.threads != 0 ? options.threads : default_threads();
+    return request;
+}
+
 Outcome run_steps(Sky& sky, int argc, char* argv[]) {
     const Outcome arguments = read_arguments(sky, argc, argv);
     if (arguments != Outcome::written) {
         return arguments;
+    }
+    if (sky.options.catalogue != nullptr) {
+        sky.catalogue_status = run_catalogue(catalogue_request(sky.options, sky.catalogue_jd));
+        return Outcome::catalogue_run;
     }
     const Outcome elements = read_elements(sky);
     if (elements != Outcome::written) {
@@ -446,6 +523,20 @@ int report_outcome(const Sky& sky, Outcome outcome) {
         return status_failure;
     case Outcome::broken_pipe:
         return status_failure; // a closed pipe ends a filter quietly
+    case Outcome::bad_field:
+        message("%s: not a field ra,dec,radius: degrees, or ra as HH:MM:SS and dec as "
+                "+DD:MM:SS; ra 0 to 360 (24h), dec -90 to 90, radius above 0 up to 180 degrees",
+                sky.bad_argument);
+        return status_failure;
+    case Outcome::bad_limit:
+        message("%s: the magnitude limit is not a number", sky.bad_argument);
+        return status_failure;
+    case Outcome::bad_threads:
+        message("%s: the number of threads is not a whole number from 1 to %d", sky.bad_argument,
+                catalogue_threads_max);
+        return status_failure;
+    case Outcome::catalogue_run:
+        return sky.catalogue_status;
     }
     return status_failure;
 }

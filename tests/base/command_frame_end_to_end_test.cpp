@@ -32,7 +32,9 @@ const Companion companions[] = {
      "usage: orbpos-fit [-o file] [-k degree] [-e epoch] [-c comment] table\n"},
     {ORBPOS_SKY_BINARY, "orbpos-sky",
      "usage: orbpos-sky [-a] [-s lon,lat[,height]] [-T UTC|TT] [-u dut1] [-x] file date [end "
-     "step]\n"},
+     "step]\n"
+     "       orbpos-sky [-a] [-s lon,lat[,height]] [-T UTC|TT] [-u dut1] [-x] -c catalogue\n"
+     "                  [-r ra,dec,radius] [-m magnitude] [-j threads] date\n"},
 };
 
 ProcessResult run(const std::string& binary, const std::vector<std::string>& args,

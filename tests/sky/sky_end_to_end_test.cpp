@@ -147,8 +147,11 @@ TEST_F(Sky, BadInputSaysWhyAndWritesNothing) {
     const std::string site_rule = ": not a site lon,lat[,height]: longitude -180 to 360 degrees "
                                   "east, latitude -90 to 90 degrees north, height -12000 to "
                                   "100000 m\n";
-    const std::string usage = "usage: orbpos-sky [-a] [-s lon,lat[,height]] [-T UTC|TT] [-u "
-                              "dut1] [-x] file date [end step]\n";
+    const std::string usage =
+        "usage: orbpos-sky [-a] [-s lon,lat[,height]] [-T UTC|TT] [-u dut1] [-x] file date [end "
+        "step]\n"
+        "       orbpos-sky [-a] [-s lon,lat[,height]] [-T UTC|TT] [-u dut1] [-x] -c catalogue\n"
+        "                  [-r ra,dec,radius] [-m magnitude] [-j threads] date\n";
     struct Case {
         std::vector<std::string> args;
         std::string err;

@@ -1,0 +1,577 @@
+#include "sky/catalogue.hpp"
+
+#include "base/console_break.hpp"
+#include "base/exit_status.hpp"
+#include "base/message.hpp"
+#include "base/named_input.hpp"
+#include "import/mpc_orbit.hpp"
+#include "sky/catalogue_body.hpp"
+#include "sky/catalogue_lines.hpp"
+#include "sky/sky_constants.hpp"
+#include "sky/sky_place.hpp"
+#include "sky/sky_row.hpp"
+
+#include <cerrno>
+#include <cmath>
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <pthread.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace orbpos {
+namespace {
+
+// A row: the designation (at most the 63 bytes MpcOrbit keeps), a tab,
+// orbpos-sky's row.
+constexpr std::size_t designation_bytes_max = sizeof MpcOrbit::readable;
+constexpr std::size_t catalogue_row_bytes_max = designation_bytes_max + 1 + sky_row_bytes_max;
+
+// Lines a header can hold: orbpos-import's bound on the lines it keeps
+// back until the line of dashes shows they were the header.
+constexpr int header_lines_max = 200;
+
+// Chunks in flight per computing thread: one computed, one waiting to be
+// written or read, so no thread waits for a chunk while another is busy.
+constexpr int chunks_per_thread = 2;
+
+// A refused line, reported when its chunk is written.
+struct RefusedLine {
+    long line;
+    char reason[sizeof MpcOrbit::fault + 16];
+};
+
+// The rows and refusals of one chunk, in its lines' order.
+struct ChunkResult {
+    std::size_t rows_used;
+    long bodies; // orbit lines computed
+    long rows;   // rows kept
+    int refused; // lines refused
+    char rows_text[chunk_lines_max * catalogue_row_bytes_max];
+    RefusedLine refusals[chunk_lines_max];
+};
+
+// A chunk on its way from the reader through a computing thread to the
+// writer.
+struct Slot {
+    long sequence;
+    bool computed;
+    LineChunk lines;
+    ChunkResult result;
+};
+
+// What every line is computed with, shared and read-only.
+struct CatalogueSky {
+    ObserverState now;
+    ObserverState minute_later;
+    SkyRowFormat format;
+    double julian_day; // the date as given, in its scale
+    const CatalogueRequest* request;
+};
+
+// The whole run's counts, for the summary line.
+struct Totals {
+    long lines;
+    long bodies;
+    long rows;
+    long refused;
+};
+
+// ---------------------------------------------------------------- lines
+
+void refuse(ChunkResult& result, long line, const char* reason) {
+    RefusedLine& r = result.refusals[result.refused++];
+    r.line = line;
+    (void)std::snprintf(r.reason, sizeof r.reason, "%s", reason);
+}
+
+// The designation as a column: a tab or control byte would split or break
+// the row, so it is shown as '?', as orbpos-import shows such bytes.
+char* put_designation(const char* readable, char* text) {
+    for (const char* c = readable; *c != '\0'; ++c) {
+        const auto byte = static_cast<unsigned char>(*c);
+        *text++ = byte < 0x20 || byte == 0x7f ? '?' : *c;
+    }
+    return text;
+}
+
+bool finite_place(const SkyPlace& place) {
+    const double values[] = {
+        place.ra_deg,         place.dec_deg,   place.delta_au,           place.r_au,
+        place.elongation_deg, place.phase_deg, place.ra_rate_arcsec_min, place.dec_rate_arcsec_min,
+        place.light_time_min};
+    for (const double v : values) {
+        if (!std::isfinite(v)) {
+            return false;
+        }
+    }
+    return !place.has_magnitude || std::isfinite(place.magnitude);
+}
+
+bool kept(const CatalogueRequest& request, const SkyPlace& place) {
+    if (request.has_field && !within_field(request.field, place.ra_deg, place.dec_deg)) {
+        return false;
+    }
+    return !request.has_limit ||
+           (place.has_magnitude && place.magnitude <= request.magnitude_limit);
+}
+
+// One line: skipped, refused, or an orbit computed and perhaps a row.
+void compute_line(const CatalogueSky& sky, const char* text, std::size_t length,
+                  LineProblem problem, long line, ChunkResult& result) {
+    if (problem == LineProblem::too_long) {
+        refuse(result, line, input_line_problem(InputLine::too_long));
+        return;
+    }
+    if (problem == LineProblem::nul_byte) {
+        refuse(result, line, input_line_problem(InputLine::nul_byte));
+        return;
+    }
+    const MpcLineKind kind = mpc_line_kind(text, length);
+    if (kind == MpcLineKind::blank) {
+        return;
+    }
+    if (kind != MpcLineKind::minor_planet && kind != MpcLineKind::comet) {
+        refuse(result, line, "not an orbit line of either Minor Planet Center format");
+        return;
+    }
+    MpcOrbit orbit;
+    const char* reason = read_mpc_orbit_of_shape(text, length, kind, OrbitShapes::any, &orbit);
+    if (reason != nullptr) {
+        refuse(result, line, reason);
+        return;
+    }
+    CatalogueBody body = {};
+    if (!catalogue_body_of(orbit, &body)) {
+        refuse(result, line, "the orbit's values make no orbit");
+        return;
+    }
+    const SkyPlace place = place_body(sky.now, sky.minute_later, catalogue_body_position, &body,
+                                      body.magnitude, nullptr);
+    if (!finite_place(place)) {
+        refuse(result, line, "the body's place at the date is not a finite number");
+        return;
+    }
+    ++result.bodies;
+    if (!kept(*sky.request, place)) {
+        return;
+    }
+    char* row = result.rows_text + result.rows_used;
+    char* end = put_designation(orbit.readable, row);
+    *end++ = '\t';
+    end += format_sky_row(sky.format, sky.julian_day, place, end);
+    result.rows_used += static_cast<std::size_t>(end - row);
+    ++result.rows;
+}
+
+// Lines the header state marks as the catalogue's header: skipped silently.
+struct HeaderMarks {
+    bool header[chunk_lines_max];
+};
+
+void compute_chunk(const CatalogueSky& sky, const LineChunk& lines, const HeaderMarks* marks,
+                   ChunkResult& result) {
+    result.rows_used = 0;
+    result.bodies = 0;
+    result.rows = 0;
+    result.refused = 0;
+    for (int i = 0; i < lines.count; ++i) {
+        if (marks != nullptr && marks->header[i]) {
+            continue;
+        }
+        compute_line(sky, lines.text + lines.begin[i], lines.length[i], lines.problem[i],
+                     lines.first_line + i, result);
+    }
+}
+
+// The header of MPCORB.DAT, as orbpos-import tells it: the lines before
+// its line of dashes, if no orbit line came before them; of those, a line
+// with an orbit line's layout that does not read is reported all the same.
+// The marks are made on the first chunk, which holds any published header.
+void mark_header(const LineChunk& lines, HeaderMarks* marks) {
+    int held = 0;
+    int candidates[chunk_lines_max];
+    for (int i = 0; i < lines.count; ++i) {
+        marks->header[i] = false;
+    }
+    for (int i = 0; i < lines.count; ++i) {
+        if (lines.problem[i] != LineProblem::none) {
+            candidates[held++] = -1 - i; // reported whatever follows
+            continue;
+        }
+        const char* text = lines.text + lines.begin[i];
+        const MpcLineKind kind = mpc_line_kind(text, lines.length[i]);
+        if (kind == MpcLineKind::blank) {
+            continue;
+        }
+        if (kind == MpcLineKind::dashes) {
+            marks->header[i] = true;
+            for (int k = 0; k < held; ++k) {
+                if (candidates[k] >= 0) {
+                    marks->header[candidates[k]] = true;
+                }
+            }
+            return;
+        }
+        const bool orbit_layout = kind == MpcLineKind::minor_planet || kind == MpcLineKind::comet;
+        MpcOrbit orbit;
+        if (orbit_layout && read_mpc_orbit_of_shape(text, lines.length[i], kind, OrbitShapes::any,
+                                                    &orbit) == nullptr) {
+            return; // an orbit line: there was no header
+        }
+        if (held == header_lines_max) {
+            return; // more than a header holds: every line is reported
+        }
+        candidates[held++] = orbit_layout ? -1 - i : i;
+    }
+}
+
+// ---------------------------------------------------------------- output
+
+enum class Written { written, failed, broken_pipe, interrupted };
+
+// Writes text[0, size) on standard output.  A break interrupts it only
+// where what is written ends with a whole row, so no row is cut short.
+Written write_rows(const char* text, std::size_t size, int* error) {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t wrote = write(STDOUT_FILENO, text + done, size - done);
+        if (wrote >= 0) {
+            done += static_cast<std::size_t>(wrote);
+            if (break_requested() && done < size && text[done - 1] == '\n') {
+                return Written::interrupted;
+            }
+            continue;
+        }
+        if (errno == EINTR) {
+            if (break_requested() && (done == 0 || text[done - 1] == '\n')) {
+                return Written::interrupted;
+            }
+            continue;
+        }
+        *error = errno;
+        return errno == EPIPE ? Written::broken_pipe : Written::failed;
+    }
+    return Written::written;
+}
+
+// The writer: a chunk's rows as one block, then its refusals in order.
+struct Writer {
+    const char* label;
+    Totals totals;
+    int error;
+};
+
+Written write_chunk(Writer& writer, const LineChunk& lines, const ChunkResult& result) {
+    const Written rows = write_rows(result.rows_text, result.rows_used, &writer.error);
+    if (rows != Written::written) {
+        return rows;
+    }
+    for (int i = 0; i < result.refused; ++i) {
+        message("%s:%ld: %s", writer.label, result.refusals[i].line, result.refusals[i].reason);
+    }
+    writer.totals.lines += lines.count;
+    writer.totals.bodies += result.bodies;
+    writer.totals.rows += result.rows;
+    writer.totals.refused += result.refused;
+    return Written::written;
+}
+
+// ---------------------------------------------------------------- the pool
+
+// Chunks go from the reader to the computing threads to the writer (the
+// main thread, so that a break interrupts its writes) through three queues
+// under one lock.  The sequence numbers keep the catalogue's order.
+struct Pool {
+    std::mutex lock;
+    std::condition_variable slot_free;
+    std::condition_variable work_ready;
+    std::condition_variable chunk_computed;
+    std::vector<Slot*> free_slots;
+    std::vector<Slot*> work;     // read, not yet computed (taken from the back)
+    std::vector<Slot*> computed; // computed, not yet written
+    std::size_t work_taken = 0;  // work is a FIFO: the next index to take
+    bool reading_done = false;
+    bool stopping = false;
+    long chunks_read = 0;
+    ChunkReader* reader = nullptr;
+    const CatalogueSky* sky = nullptr;
+    HeaderMarks marks = {};
+};
+
+void reader_thread(Pool& pool) {
+    for (long sequence = 0;; ++sequence) {
+        Slot* slot = nullptr;
+        {
+            std::unique_lock<std::mutex> held(pool.lock);
+            pool.slot_free.wait(held, [&] { return pool.stopping || !pool.free_slots.empty(); });
+            if (pool.stopping) {
+                break;
+            }
+            slot = pool.free_slots.back();
+            pool.free_slots.pop_back();
+        }
+        const bool got = read_chunk(*pool.reader, &slot->lines);
+        if (got && sequence == 0) {
+            mark_header(slot->lines, &pool.marks);
+        }
+        std::lock_guard<std::mutex> held(pool.lock);
+        if (!got) {
+            pool.free_slots.push_back(slot);
+            pool.reading_done = true;
+            pool.chunks_read = sequence;
+            pool.chunk_computed.notify_all();
+            pool.work_ready.notify_all();
+            break;
+        }
+        slot->sequence = sequence;
+        slot->computed = false;
+        pool.work.push_back(slot);
+        pool.work_ready.notify_one();
+    }
+}
+
+void computing_thread(Pool& pool) {
+    for (;;) {
+        Slot* slot = nullptr;
+        {
+            std::unique_lock<std::mutex> held(pool.lock);
+            pool.work_ready.wait(held, [&] {
+                return pool.stopping || pool.work_taken < pool.work.size() || pool.reading_done;
+            });
+            if (pool.stopping || pool.work_taken == pool.work.size()) {
+                break;
+            }
+            slot = pool.work[pool.work_taken++];
+            if (pool.work_taken == pool.work.size()) {
+                pool.work.clear();
+                pool.work_taken = 0;
+            }
+        }
+        compute_chunk(*pool.sky, slot->lines, slot->sequence == 0 ? &pool.marks : nullptr,
+                      slot->result);
+        std::lock_guard<std::mutex> held(pool.lock);
+        slot->computed = true;
+        pool.computed.push_back(slot);
+        pool.chunk_computed.notify_all();
+    }
+}
+
+// Takes the computed chunk of the given sequence, or nullptr at the end.
+Slot* next_computed(Pool& pool, long sequence) {
+    std::unique_lock<std::mutex> held(pool.lock);
+    for (;;) {
+        for (std::size_t i = 0; i < pool.computed.size(); ++i) {
+            if (pool.computed[i]->sequence == sequence) {
+                Slot* slot = pool.computed[i];
+                pool.computed.erase(pool.computed.begin() + static_cast<std::ptrdiff_t>(i));
+                return slot;
+            }
+        }
+        if (pool.reading_done && sequence >= pool.chunks_read) {
+            return nullptr;
+        }
+        pool.chunk_computed.wait(held);
+    }
+}
+
+void release(Pool& pool, Slot* slot) {
+    std::lock_guard<std::mutex> held(pool.lock);
+    pool.free_slots.push_back(slot);
+    pool.slot_free.notify_one();
+}
+
+// The computing and reading threads run with the break blocked, so a
+// break reaches the writer, whose blocked write it must interrupt.
+class BreakBlocked {
+  public:
+    BreakBlocked() {
+        sigset_t blocked;
+        sigemptyset(&blocked);
+        sigaddset(&blocked, SIGINT);
+        (void)pthread_sigmask(SIG_BLOCK, &blocked, &previous_);
+    }
+    ~BreakBlocked() { (void)pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+    BreakBlocked(const BreakBlocked&) = delete;
+    BreakBlocked& operator=(const BreakBlocked&) = delete;
+
+  private:
+    sigset_t previous_{};
+};
+
+Written run_pool(ChunkReader& reader, const CatalogueSky& sky, int threads, Writer& writer) {
+    const std::size_t slot_count =
+        static_cast<std::size_t>(threads) * static_cast<std::size_t>(chunks_per_thread) + 2;
+    // Both outlive the run when it ends early: threads left running use
+    // them until the process ends (with _Exit, which runs no destructor).
+    auto slots = std::make_unique<std::vector<std::unique_ptr<Slot>>>();
+    auto pool_memory = std::make_unique<Pool>();
+    Pool& pool = *pool_memory;
+    pool.reader = &reader;
+    pool.sky = &sky;
+    for (std::size_t i = 0; i < slot_count; ++i) {
+        slots->push_back(std::make_unique<Slot>());
+        pool.free_slots.push_back(slots->back().get());
+    }
+    pool.work.reserve(slot_count);
+    pool.computed.reserve(slot_count);
+    std::vector<std::thread> workers;
+    {
+        const BreakBlocked blocked;
+        workers.emplace_back(reader_thread, std::ref(pool));
+        for (int i = 0; i < threads; ++i) {
+            workers.emplace_back(computing_thread, std::ref(pool));
+        }
+    }
+    Written outcome = Written::written;
+    for (long sequence = 0;; ++sequence) {
+        Slot* slot = next_computed(pool, sequence);
+        if (slot == nullptr) {
+            break;
+        }
+        outcome = write_chunk(writer, slot->lines, slot->result);
+        release(pool, slot);
+        if (outcome == Written::written && break_requested()) {
+            outcome = Written::interrupted;
+        }
+        if (outcome != Written::written) {
+            break;
+        }
+    }
+    {
+        std::lock_guard<std::mutex> held(pool.lock);
+        pool.stopping = true;
+        pool.slot_free.notify_all();
+        pool.work_ready.notify_all();
+    }
+    if (outcome != Written::written) {
+        // The reader may be blocked reading standard input, which no break
+        // reaches: the run ends without waiting for it.
+        for (std::thread& t : workers) {
+            t.detach();
+        }
+        static std::unique_ptr<std::vector<std::unique_ptr<Slot>>> slots_in_use;
+        static std::unique_ptr<Pool> pool_in_use;
+        slots_in_use = std::move(slots);
+        pool_in_use = std::move(pool_memory);
+        return outcome;
+    }
+    for (std::thread& t : workers) {
+        t.join();
+    }
+    return outcome;
+}
+
+// One thread: read, compute and write each chunk in turn.
+Written run_serial(ChunkReader& reader, const CatalogueSky& sky, Writer& writer) {
+    const auto slot = std::make_unique<Slot>();
+    auto marks = std::make_unique<HeaderMarks>();
+    for (long sequence = 0; read_chunk(reader, &slot->lines); ++sequence) {
+        if (sequence == 0) {
+            mark_header(slot->lines, marks.get());
+        }
+        compute_chunk(sky, slot->lines, sequence == 0 ? marks.get() : nullptr, slot->result);
+        const Written outcome = write_chunk(writer, slot->lines, slot->result);
+        if (outcome != Written::written) {
+            return outcome;
+        }
+        if (break_requested()) {
+            return Written::interrupted;
+        }
+    }
+    return Written::written;
+}
+
+// ---------------------------------------------------------------- the run
+
+CatalogueSky sky_of(const CatalogueRequest& request) {
+    CatalogueSky sky = {};
+    const SkyTime time =
+        sky_time_of(request.date.jd1, request.date.jd2, request.scale, request.ut1_minus_utc_s);
+    // The observers as orbpos-sky's single-file mode makes them, so the
+    // rows are the same.
+    const SkyObservers observers = compute_observers(time, request.site, request.apparent);
+    sky.now = observers.now;
+    sky.minute_later = observers.minute_later;
+    sky.format = SkyRowFormat{request.sexagesimal, request.scale == TimeScale::utc};
+    sky.julian_day = request.date.jd1 + request.date.jd2;
+    sky.request = &request;
+    return sky;
+}
+
+// "# designation" and orbpos-sky's column names.
+Written write_header(const SkyRowFormat& format, int* error) {
+    char text[sky_row_bytes_max + 32] = "# designation\t";
+    const std::size_t prefix = std::strlen(text);
+    char sky_header[sky_row_bytes_max + 1];
+    const std::size_t length = format_sky_header(format, sky_header);
+    // The sky's header begins with "# ", which the designation has taken.
+    std::memcpy(text + prefix, sky_header + 2, length - 2);
+    return write_rows(text, prefix + length - 2, error);
+}
+
+int report(const Writer& writer, Written outcome, const NamedInput& input,
+           const ChunkReader& reader) {
+    const Totals& t = writer.totals;
+    const bool read_failed = input.failure[0] != '\0' || reader.read_error;
+    if (outcome == Written::written && read_failed) {
+        if (input.failure[0] != '\0') {
+            report_input_failure(input);
+        } else {
+            message("%s: read error", writer.label);
+        }
+    }
+    if (outcome == Written::failed) {
+        message("write error: %s", std::strerror(writer.error));
+    }
+    if (outcome != Written::broken_pipe) { // a closed pipe ends a filter quietly
+        message("%s: %ld lines, %ld orbits computed, %ld rows written, %ld lines refused%s",
+                writer.label, t.lines, t.bodies, t.rows, t.refused,
+                outcome == Written::interrupted ? " before the break" : "");
+    }
+    switch (outcome) {
+    case Written::interrupted:
+        return status_break;
+    case Written::failed:
+    case Written::broken_pipe:
+        return status_failure;
+    case Written::written:
+        break;
+    }
+    return t.refused > 0 || read_failed ? status_failure : status_success;
+}
+
+} // namespace
+
+int run_catalogue(const CatalogueRequest& request) {
+    NamedInput input = {};
+    if (!open_named_input(request.path, &input)) {
+        message("%s: %s", request.path, std::strerror(errno));
+        return status_failure;
+    }
+    const auto reader = std::make_unique<ChunkReader>();
+    start_chunk_reader(input.text, reader.get());
+    const CatalogueSky sky = sky_of(request);
+    Writer writer = {input.label, {}, 0};
+    begin_output();
+    Written outcome = write_header(sky.format, &writer.error);
+    if (outcome == Written::written && input.text != nullptr) {
+        outcome = request.threads <= 1 ? run_serial(*reader, sky, writer)
+                                       : run_pool(*reader, sky, request.threads, writer);
+    }
+    const int status = report(writer, outcome, input, *reader);
+    if (outcome != Written::written && request.threads > 1) {
+        // Threads may still be running: end here, with what was written whole.
+        std::_Exit(status);
+    }
+    close_named_input(input);
+    return status;
+}
+
+} // namespace orbpos

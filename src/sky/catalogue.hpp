@@ -1,0 +1,38 @@
+// orbpos-sky's catalogue mode: every body of a Minor Planet Center
+// catalogue at one date, computed on a pool of threads, written in the
+// catalogue's order.
+#pragma once
+
+#include "sky/catalogue_field.hpp"
+#include "sky/observer.hpp"
+#include "sky/sky_time.hpp"
+
+namespace orbpos {
+
+struct CatalogueRequest {
+    const char* path;       // the catalogue, "-" for standard input
+    bool apparent;          // apparent places (-a), else astrometric
+    bool sexagesimal;       // -x
+    const SkySite* site;    // -s, or nullptr for the geocentre
+    TimeScale scale;        // the scale of the date
+    double ut1_minus_utc_s; // -u, seconds
+    GivenDate date;         // the date, in its scale
+    bool has_field;
+    SkyField field; // -r
+    bool has_limit;
+    double magnitude_limit; // -m, magnitudes: rows at or brighter than it
+    int threads;            // -j, from 1
+};
+
+// The most threads -j asks for.
+inline constexpr int catalogue_threads_max = 256;
+
+// Reads the catalogue and writes a header and one row per body kept on
+// standard output: the body's designation, then orbpos-sky's columns.
+// Lines that are no orbit are reported as "FILE:LINE: reason" and the run
+// goes on; a summary line on standard error ends it.
+// Returns the exit status: 0, 1 (the catalogue cannot be opened or read,
+// some line was refused, a write error), 2 (a console break).
+int run_catalogue(const CatalogueRequest& request);
+
+} // namespace orbpos

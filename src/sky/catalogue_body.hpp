@@ -1,0 +1,31 @@
+// A body of a catalogue line, ready for its place on the sky.
+#pragma once
+
+#include "import/mpc_orbit.hpp"
+#include "sky/sky_place.hpp"
+#include "sky/universal_kepler.hpp"
+
+namespace orbpos {
+
+struct CatalogueBody {
+    UniversalOrbit orbit;
+    MagnitudeParams magnitude;
+};
+
+// The body of a catalogue line: a minor planet from its mean anomaly, its
+// mean motion and its semi-major axis (the mass n^2 a^3, so it keeps the
+// line's own n, as orbpos-import's element file does); a comet from its
+// perihelion elements and the Sun's mass k^2, for every eccentricity.
+// Returns false if the values make no orbit (see universal_kepler.hpp).
+bool catalogue_body_of(const MpcOrbit& orbit, CatalogueBody* body);
+
+// The body's heliocentric ecliptic-J2000 position at a date: a
+// BodyPositionFn.  A date at which the orbit has no finite position gives
+// not-a-number coordinates, so the place is not finite and the line is
+// refused.
+//   body         a CatalogueBody
+//   tt_jd        the date, TT, Julian Day, days
+//   ecliptic_au  returned, au
+void catalogue_body_position(const void* body, double tt_jd, double ecliptic_au[3]);
+
+} // namespace orbpos

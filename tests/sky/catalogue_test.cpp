@@ -1,0 +1,173 @@
+// The catalogue mode's pieces: the field argument and its test, and the
+// chunked line reader on every kind of line end and bad line.
+#include "sky/catalogue_field.hpp"
+#include "sky/catalogue_lines.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using orbpos::SkyField;
+
+TEST(SkyField, ReadsDegreesAndSexagesimalForms) {
+    struct Case {
+        const char* text;
+        bool valid;
+        SkyField field;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"10,20,1", true, {10, 20, 1}, "degrees"},
+        {"359.5,-89.5,0.25", true, {359.5, -89.5, 0.25}, "fractions and a sign"},
+        {"12:30:00,+45:30:00,2", true, {187.5, 45.5, 2}, "hours and degrees"},
+        {"00:00:36,-00:30,1", true, {0.15, -0.5, 1}, "a negative declination under 1 degree"},
+        {"06:00:00.5,+00:00:01.5,180",
+         true,
+         {90 + 0.5 / 240, 1.5 / 3600, 180},
+         "fractional seconds, the whole sky"},
+        {"10,20", false, {}, "no radius"},
+        {"10,20,1,2", false, {}, "four parts"},
+        {"360,0,1", false, {}, "RA of 360"},
+        {"-1,0,1", false, {}, "a negative RA"},
+        {"10,-90.5,1", false, {}, "Dec below -90"},
+        {"10,20,0", false, {}, "no radius at all"},
+        {"10,20,180.5", false, {}, "more than the sky"},
+        {"24:00:00,0,1", false, {}, "24h"},
+        {"-01:00:00,0,1", false, {}, "hours with a sign"},
+        {"12:60:00,0,1", false, {}, "60 minutes"},
+        {"12:00:60,0,1", false, {}, "60 seconds"},
+        {"12:00:00:00,0,1", false, {}, "four sexagesimal parts"},
+        {"12.5:00:00,0,1", false, {}, "a fraction before the last part"},
+        {"12: 00:00,0,1", false, {}, "a blank inside"},
+        {"10,20,00:30", false, {}, "a sexagesimal radius"},
+        {"a,20,1", false, {}, "no number"},
+        {"nan,20,1", false, {}, "not a number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        SkyField field = {-1, -1, -1};
+        ASSERT_EQ(c.valid, orbpos::parse_sky_field(c.text, &field)) << c.text;
+        if (c.valid) {
+            EXPECT_NEAR(c.field.ra_deg, field.ra_deg, 1e-12);
+            EXPECT_NEAR(c.field.dec_deg, field.dec_deg, 1e-12);
+            EXPECT_EQ(c.field.radius_deg, field.radius_deg);
+        }
+    }
+}
+
+TEST(SkyField, SelectsWithinTheRadius) {
+    // Separations by hand: along a meridian, along the equator, across RA 0
+    // and over the pole.
+    struct Case {
+        SkyField field;
+        double ra, dec;
+        bool inside;
+        const char* why;
+    };
+    const Case cases[] = {
+        {{10, 0, 1}, 10, 0.999, true, "just inside along the meridian"},
+        {{10, 0, 1}, 10, 1.001, false, "just outside"},
+        {{10, 0, 1}, 10.999, 0, true, "along the equator"},
+        {{359.5, 0, 1}, 0.4, 0, true, "across RA 0"},
+        {{359.5, 0, 1}, 1.6, 0, false, "across RA 0, outside"},
+        {{0, 89.5, 1}, 180, 89.6, true, "over the pole: 0.9 degrees"},
+        {{0, 60, 1}, 1.9, 60, true, "RA 1.9 deg apart at Dec 60 is 0.95 degrees"},
+        {{0, 60, 1}, 2.1, 60, false, "RA 2.1 deg apart at Dec 60 is 1.05 degrees"},
+        {{100, -30, 180}, 280, 30, true, "the antipode, on the edge of the whole sky"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(c.inside, orbpos::within_field(c.field, c.ra, c.dec));
+    }
+}
+
+struct ReadLine {
+    std::string text;
+    orbpos::LineProblem problem;
+};
+
+// Every line of text through the chunk reader, with the chunks' line numbers checked.
+std::vector<ReadLine> read_all(const std::string& text) {
+    std::FILE* file = std::tmpfile();
+    (void)std::fwrite(text.data(), 1, text.size(), file);
+    std::rewind(file);
+    const auto reader = std::make_unique<orbpos::ChunkReader>();
+    const auto chunk = std::make_unique<orbpos::LineChunk>();
+    orbpos::start_chunk_reader(file, reader.get());
+    std::vector<ReadLine> lines;
+    while (orbpos::read_chunk(*reader, chunk.get())) {
+        EXPECT_EQ(static_cast<long>(lines.size()) + 1, chunk->first_line);
+        for (int i = 0; i < chunk->count; ++i) {
+            lines.push_back(
+                {std::string(chunk->text + chunk->begin[i], chunk->length[i]), chunk->problem[i]});
+        }
+    }
+    EXPECT_EQ(static_cast<long>(lines.size()), reader->lines_read);
+    (void)std::fclose(file);
+    return lines;
+}
+
+TEST(ChunkReader, LinesAsTheInputHasThem) {
+    using orbpos::LineProblem;
+    const std::string long_line(orbpos::catalogue_line_bytes_max + 1, 'x');
+    const std::string longest(orbpos::catalogue_line_bytes_max, 'y');
+    const std::string huge(3 << 20, 'z'); // longer than the reader's buffer
+    struct Case {
+        std::string text;
+        std::vector<ReadLine> lines;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"a\nb\n", {{"a", LineProblem::none}, {"b", LineProblem::none}}, "two lines"},
+        {"a\r\nb\r\r\n", {{"a", LineProblem::none}, {"b", LineProblem::none}}, "CRLF"},
+        {"a\nb", {{"a", LineProblem::none}, {"b", LineProblem::none}}, "no last line feed"},
+        {"\n\n", {{"", LineProblem::none}, {"", LineProblem::none}}, "empty lines"},
+        {"", {}, "no line at all"},
+        {"a\n" + long_line + "\nb\n",
+         {{"a", LineProblem::none}, {"", LineProblem::too_long}, {"b", LineProblem::none}},
+         "a line one byte too long"},
+        {longest + "\n", {{longest, LineProblem::none}}, "the longest line kept"},
+        {"a\n" + huge + "\nb",
+         {{"a", LineProblem::none}, {"", LineProblem::too_long}, {"b", LineProblem::none}},
+         "a line longer than the read buffer"},
+        {"a\n" + huge,
+         {{"a", LineProblem::none}, {"", LineProblem::too_long}},
+         "a last line too long"},
+        {std::string("a\0b\nc\n", 6),
+         {{"", LineProblem::nul_byte}, {"c", LineProblem::none}},
+         "a NUL byte"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        const std::vector<ReadLine> got = read_all(c.text);
+        ASSERT_EQ(c.lines.size(), got.size());
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(c.lines[i].text, got[i].text) << i;
+            EXPECT_EQ(c.lines[i].problem, got[i].problem) << i;
+        }
+    }
+}
+
+TEST(ChunkReader, ManyLinesAcrossChunksAndReads) {
+    // 5000 lines of 202 bytes: ten chunks, and lines split across the
+    // reader's 1 MiB reads.
+    std::string text;
+    for (int i = 0; i < 5000; ++i) {
+        char line[203];
+        (void)std::snprintf(line, sizeof line, "%-201d\n", i);
+        text += line;
+    }
+    const std::vector<ReadLine> got = read_all(text);
+    ASSERT_EQ(5000U, got.size());
+    for (int i = 0; i < 5000; ++i) {
+        ASSERT_EQ(201U, got[i].text.size());
+        ASSERT_EQ(i, std::stoi(got[i].text));
+    }
+}
+
+} // namespace
