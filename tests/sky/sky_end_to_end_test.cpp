@@ -295,10 +295,10 @@ TEST_F(Sky, FaultKeepsTheRowsBefore) {
 
 TEST_F(Sky, OutputThatCannotBeWritten) {
     setup_.stdout_target = StdoutTarget::broken_pipe;
-    ProcessResult r = sky({"-T", "TT", "mars", "0", "20000", "1"});
+    ProcessResult r = sky({"-T", "TT", "mars", "2461000", "2461041.625", "0.041666666666666664"});
     EXPECT_EQ(SIGPIPE, r.signal) << "a closed pipe ends the run as it does any filter";
     setup_.ignore_sigpipe = true;
-    r = sky({"-T", "TT", "mars", "0", "20000", "1"});
+    r = sky({"-T", "TT", "mars", "2461000", "2461041.625", "0.041666666666666664"});
     EXPECT_EQ(1, r.status) << "and quietly when SIGPIPE is ignored";
     EXPECT_EQ("", r.err);
     setup_.stdout_target = StdoutTarget::dev_full;
