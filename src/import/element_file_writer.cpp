@@ -3,10 +3,8 @@
 #include "base/exit_status.hpp"
 
 #include <cerrno>
-#include <climits>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,22 +12,43 @@
 namespace orbpos {
 namespace {
 
-// The temporary file being written, for the signal handler to remove.
-// Static because a signal handler can reach nothing else.
-char temporary_path[PATH_MAX];
-volatile std::sig_atomic_t temporary_exists = 0;
+// Bytes of a temporary's name: ".orbpos-import-" and two numbers.
+constexpr std::size_t temporary_name_size = 48;
 
+// Names tried for one temporary before the directory is given up: another
+// file of the same name is left over from an earlier run at most.
+constexpr int most_name_tries = 100;
+
+// The target directory and the staged temporaries, for the signal handler
+// to remove: static because a handler can reach nothing else.  A slot is
+// marked live before its file is created and cleared after it is renamed or
+// removed, each with breaks held, so the handler knows of every temporary.
+int directory_fd = -1;
+bool directory_readable = false;
+char temporary_names[files_per_batch][temporary_name_size];
+volatile std::sig_atomic_t slot_live[files_per_batch];
+int slots_used = 0; // slots of this batch handed out
+int slots_live = 0; // of them, still staged
+unsigned long temporaries_made = 0;
+sigset_t held_previous;
+
+// Only async-signal-safe calls: unlinkat and _exit.
 void on_stop(int /*signal*/) {
-    if (temporary_exists != 0) {
-        (void)unlink(temporary_path);
+    for (int slot = 0; slot < files_per_batch; ++slot) {
+        if (slot_live[slot] != 0) {
+            (void)unlinkat(directory_fd, temporary_names[slot], 0);
+        }
     }
     _exit(status_break);
 }
 
-mode_t file_mode() {
-    const mode_t mask = umask(0);
-    (void)umask(mask);
-    return 0666 & ~mask;
+sigset_t stop_signals() {
+    sigset_t stops;
+    sigemptyset(&stops);
+    sigaddset(&stops, SIGINT);
+    sigaddset(&stops, SIGTERM);
+    sigaddset(&stops, SIGHUP);
+    return stops;
 }
 
 bool write_all(int fd, const char* text, std::size_t length) {
@@ -47,93 +66,178 @@ bool write_all(int fd, const char* text, std::size_t length) {
     return true;
 }
 
-void remove_temporary() {
-    const int saved = errno;
-    (void)unlink(temporary_path);
-    temporary_exists = 0;
-    errno = saved;
-}
-
-// Fills temporary_path and creates the file; returns its descriptor or -1.
-int create_temporary(const char* directory, const char* name) {
-    const int length =
-        std::snprintf(temporary_path, sizeof temporary_path, "%s/.%s.XXXXXX", directory, name);
-    if (length < 0 || static_cast<std::size_t>(length) >= sizeof temporary_path) {
-        errno = ENAMETOOLONG;
-        return -1;
+void end_slot(int slot) {
+    slot_live[slot] = 0;
+    if (--slots_live == 0) {
+        slots_used = 0; // the batch is done
     }
-    // Blocked while the file is created, so the handler knows of every one.
-    sigset_t stops;
-    sigset_t previous;
-    sigemptyset(&stops);
-    sigaddset(&stops, SIGINT);
-    sigaddset(&stops, SIGTERM);
-    (void)sigprocmask(SIG_BLOCK, &stops, &previous);
-    const int fd = mkstemp(temporary_path);
-    temporary_exists = fd >= 0 ? 1 : 0;
-    (void)sigprocmask(SIG_SETMASK, &previous, nullptr);
-    return fd;
 }
 
-// Moves the temporary file into place unless a file of that name exists,
-// the test and the move one step.  Where the file system cannot do that in
-// a rename, a hard link does it, and the temporary name is then removed.
-bool place_without_replacing(const char* final_path) {
-    if (renameat2(AT_FDCWD, temporary_path, AT_FDCWD, final_path, RENAME_NOREPLACE) == 0) {
+// Creates the temporary of slot under a fresh name; returns its descriptor
+// or -1.  Breaks are held, so a file exists only while its slot is live.
+int create_temporary(int slot) {
+    for (int attempt = 0; attempt < most_name_tries; ++attempt) {
+        (void)std::snprintf(temporary_names[slot], temporary_name_size, ".orbpos-import-%ld-%lu",
+                            static_cast<long>(getpid()), temporaries_made++);
+        hold_breaks();
+        slot_live[slot] = 1;
+        const int fd = openat(directory_fd, temporary_names[slot],
+                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd < 0) {
+            slot_live[slot] = 0;
+        }
+        const int saved = errno;
+        release_breaks();
+        errno = saved;
+        if (fd >= 0 || errno != EEXIST) {
+            return fd;
+        }
+    }
+    return -1;
+}
+
+// Moves the temporary into place unless a file of that name exists, the
+// test and the move one step.  Where the file system cannot do that in a
+// rename, a hard link does it, and the temporary name is then removed.
+bool place_without_replacing(const char* temporary, const char* name) {
+    if (renameat2(directory_fd, temporary, directory_fd, name, RENAME_NOREPLACE) == 0) {
         return true;
     }
     if (errno != EINVAL && errno != ENOSYS) {
         return false;
     }
-    if (link(temporary_path, final_path) != 0) {
+    if (linkat(directory_fd, temporary, directory_fd, name, 0) != 0) {
         return false;
     }
-    remove_temporary();
+    (void)unlinkat(directory_fd, temporary, 0);
     return true;
 }
 
 } // namespace
 
+bool open_target_directory(const char* path, int* error) {
+    directory_fd = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    directory_readable = directory_fd >= 0;
+    if (directory_fd < 0 && errno == EACCES) {
+        // A directory that may be written to but not read: it cannot be
+        // synced itself, so the whole system is (sync_staged).
+        directory_fd = open(path, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    }
+    *error = errno;
+    return directory_fd >= 0;
+}
+
 void install_temporary_file_cleanup() {
     struct sigaction action = {};
     action.sa_handler = on_stop;
-    sigemptyset(&action.sa_mask);
+    action.sa_mask = stop_signals();
     (void)sigaction(SIGINT, &action, nullptr);
     (void)sigaction(SIGTERM, &action, nullptr);
+    (void)sigaction(SIGHUP, &action, nullptr);
 }
 
-WriteOutcome write_element_file(const char* directory, const char* name, const char* text,
-                                std::size_t length, bool replace, int* error) {
-    char final_path[PATH_MAX];
-    const int final_length = std::snprintf(final_path, sizeof final_path, "%s/%s", directory, name);
-    if (final_length < 0 || static_cast<std::size_t>(final_length) >= sizeof final_path) {
-        *error = ENAMETOOLONG;
-        return WriteOutcome::failed;
+void hold_breaks() {
+    const sigset_t stops = stop_signals();
+    (void)sigprocmask(SIG_BLOCK, &stops, &held_previous);
+}
+
+void release_breaks() {
+    (void)sigprocmask(SIG_SETMASK, &held_previous, nullptr);
+}
+
+WriteOutcome target_state(const char* name, bool replace) {
+    struct stat status = {};
+    if (fstatat(directory_fd, name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        return WriteOutcome::written;
     }
-    const int fd = create_temporary(directory, name);
+    if (S_ISDIR(status.st_mode)) {
+        return WriteOutcome::not_replaceable;
+    }
+    return replace ? WriteOutcome::written : WriteOutcome::exists;
+}
+
+int stage_element_file(const char* text, std::size_t length, int* error) {
+    const int slot = slots_used;
+    const int fd = create_temporary(slot);
     if (fd < 0) {
         *error = errno;
-        return WriteOutcome::failed;
+        return -1;
     }
-    const bool written = fchmod(fd, file_mode()) == 0 && write_all(fd, text, length);
+    ++slots_used;
+    ++slots_live;
+    const bool written = write_all(fd, text, length);
     const int write_error = errno;
     if (close(fd) != 0 || !written) {
         *error = written ? errno : write_error;
-        remove_temporary();
-        return WriteOutcome::failed;
+        discard_staged(slot);
+        return -1;
     }
-    const bool placed =
-        replace ? rename(temporary_path, final_path) == 0 : place_without_replacing(final_path);
+    return slot;
+}
+
+int staged_count() {
+    return slots_used;
+}
+
+bool sync_staged(int* error) {
+    if (slots_live == 0) {
+        return true;
+    }
+    if (!directory_readable) {
+        sync();
+        return true;
+    }
+    if (syncfs(directory_fd) != 0) {
+        *error = errno;
+        return false;
+    }
+    return true;
+}
+
+WriteOutcome place_staged(int slot, const char* name, bool replace, int* error) {
+    const char* temporary = temporary_names[slot];
+    const bool placed = replace ? renameat(directory_fd, temporary, directory_fd, name) == 0
+                                : place_without_replacing(temporary, name);
     *error = placed ? 0 : errno;
-    if (placed) {
-        temporary_exists = 0;
-    } else {
-        remove_temporary();
+    if (!placed) {
+        (void)unlinkat(directory_fd, temporary, 0);
     }
+    end_slot(slot);
     if (placed) {
         return WriteOutcome::written;
     }
-    return *error == EEXIST ? WriteOutcome::exists : WriteOutcome::failed;
+    switch (*error) {
+    case EEXIST:
+        return target_state(name, false) == WriteOutcome::not_replaceable
+                   ? WriteOutcome::not_replaceable
+                   : WriteOutcome::exists;
+    case EISDIR:
+    case ENOTEMPTY:
+        return WriteOutcome::not_replaceable;
+    default:
+        return WriteOutcome::failed;
+    }
+}
+
+void discard_staged(int slot) {
+    hold_breaks();
+    const int saved = errno;
+    (void)unlinkat(directory_fd, temporary_names[slot], 0);
+    end_slot(slot);
+    errno = saved;
+    release_breaks();
+}
+
+bool sync_target_directory(int* error) {
+    if (!directory_readable) {
+        sync();
+        return true;
+    }
+    if (fsync(directory_fd) != 0) {
+        *error = errno;
+        return false;
+    }
+    return true;
 }
 
 } // namespace orbpos

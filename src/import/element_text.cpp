@@ -38,6 +38,12 @@ bool is_kept(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
+char upper_cased(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+constexpr char extension[] = ".KPL";
+
 // The part of a readable designation that names the file.
 void name_source(const MpcOrbit& orbit, const char** begin, const char** end) {
     const char* text = orbit.readable;
@@ -128,19 +134,40 @@ std::size_t element_file_text(const MpcOrbit& orbit, const char* source_line,
     return w.used;
 }
 
+bool is_given_name(const char* name) {
+    if (*name == '\0') {
+        return false;
+    }
+    for (; *name != '\0'; ++name) {
+        const char c = upper_cased(*name);
+        if (!is_kept(c) && c != '-' && c != '_' && c != '.') {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool body_file_name(const MpcOrbit& orbit, const char* given_name, char* name,
                     std::size_t name_size) {
-    const char* begin = given_name;
-    const char* end = given_name != nullptr ? given_name + std::strlen(given_name) : nullptr;
-    if (given_name == nullptr) {
-        name_source(orbit, &begin, &end);
-    }
-    constexpr char extension[] = ".KPL";
     std::size_t length = 0;
-    for (const char* c = begin; c < end; ++c) {
-        const char upper = *c >= 'a' && *c <= 'z' ? static_cast<char>(*c - 'a' + 'A') : *c;
-        if (is_kept(upper) && length + sizeof extension < name_size) {
-            name[length++] = upper;
+    if (given_name != nullptr) {
+        // Checked by is_given_name: only upper-casing is left, as orbpos does it.
+        length = std::strlen(given_name);
+        if (length + sizeof extension > name_size) {
+            return false;
+        }
+        for (std::size_t i = 0; i < length; ++i) {
+            name[i] = upper_cased(given_name[i]);
+        }
+    } else {
+        const char* begin = nullptr;
+        const char* end = nullptr;
+        name_source(orbit, &begin, &end);
+        for (const char* c = begin; c < end; ++c) {
+            const char upper = upper_cased(*c);
+            if (is_kept(upper) && length + sizeof extension < name_size) {
+                name[length++] = upper;
+            }
         }
     }
     if (length == 0) {

@@ -27,13 +27,18 @@ inline constexpr std::size_t element_text_size = 4096;
 std::size_t element_file_text(const MpcOrbit& orbit, const char* source_line,
                               std::size_t source_length, char* text);
 
-// The element file's name for a body: its name (for a minor planet) or its
-// designation, upper-cased, keeping only A-Z and 0-9, plus ".KPL".  A name
-// given with -n is taken as it is, the same way.  Returns false if nothing
-// is left of it.
+// Whether a name given with -n is one that orbpos looks up as given: one or
+// more letters, digits, '-', '_' and '.', nothing else.
+bool is_given_name(const char* name);
+
+// The element file's name for a body, plus ".KPL": the name given with -n
+// (checked by is_given_name), upper-cased as orbpos upper-cases the name it
+// is given; otherwise the body's name (for a minor planet) or its
+// designation, upper-cased, keeping only A-Z and 0-9.  Returns false if
+// nothing is left of it, or if a given name does not fit name_size.
 //   "(1) Ceres" -> CERES.KPL, "2024 YR4" -> 2024YR4.KPL, "1P/Halley" ->
 //   1P.KPL, "C/1995 O1 (Hale-Bopp)" -> C1995O1.KPL; a number alone, "(1)",
-//   -> 1.KPL.
+//   -> 1.KPL; -n my-ceres -> MY-CERES.KPL.
 bool body_file_name(const MpcOrbit& orbit, const char* given_name, char* name,
                     std::size_t name_size);
 

@@ -9,10 +9,10 @@
 #include "import/mpc_orbit.hpp"
 
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_set>
 
@@ -62,6 +62,15 @@ struct KeptBody {
     std::size_t line_length;
 };
 
+// A file staged in this batch, to be moved into place and listed.
+struct PendingFile {
+    char name[NAME_MAX + 1];
+    char readable[sizeof MpcOrbit::readable];
+    const char* label; // where its line was read
+    long line;
+    int slot;
+};
+
 // Everything one run works on.
 struct Import {
     Options options;
@@ -73,6 +82,11 @@ struct Import {
     std::unordered_set<std::uint64_t> names_written;
     KeptBody kept;
     char text[element_text_size];
+    PendingFile pending[files_per_batch];
+    int pending_count;
+    char listing[sizeof PendingFile::name + sizeof PendingFile::readable + 2];
+    bool listing_failed; // standard output failed: the files are still written
+    int listing_error;
 };
 
 // FNV-1a: a clash of two different names is as likely as 1 in 2^64 per pair.
@@ -112,9 +126,92 @@ void hold_line(Source& source, const char* reason, bool orbit_layout, const MpcO
     }
 }
 
+// Writes text[0..length) to standard output whole; false on a write error.
+bool write_listing(const char* text, std::size_t length) {
+    while (length > 0) {
+        const ssize_t wrote = write(STDOUT_FILENO, text, length);
+        if (wrote < 0 && errno == EINTR) {
+            continue;
+        }
+        if (wrote <= 0) {
+            return false;
+        }
+        text += wrote;
+        length -= static_cast<std::size_t>(wrote);
+    }
+    return true;
+}
+
+void directory_error(Import& run, const char* name, int error) {
+    message("%s/%s: %s", run.options.directory, name, std::strerror(error));
+    run.failed = true;
+    run.stopped = true;
+}
+
+void target_error(Import& run, const char* label, long line, const char* name, WriteOutcome why) {
+    char reason[320];
+    (void)std::snprintf(reason, sizeof reason,
+                        why == WriteOutcome::exists ? "%s exists (-f replaces it)"
+                                                    : "%s is a directory: it cannot be replaced",
+                        name);
+    message("%s:%ld: %s", label, line, reason);
+    run.failed = true;
+}
+
+// Moves one staged file into place and lists it, breaks held from the
+// rename to the end of the listing: a break lists every file renamed.
+void place_file(Import& run, PendingFile& file) {
+    int error = 0;
+    hold_breaks();
+    const WriteOutcome outcome = place_staged(file.slot, file.name, run.options.replace, &error);
+    if (outcome == WriteOutcome::written && !run.listing_failed) {
+        const int length =
+            std::snprintf(run.listing, sizeof run.listing, "%s\t%s\n", file.name, file.readable);
+        if (!write_listing(run.listing, static_cast<std::size_t>(length))) {
+            run.listing_failed = true;
+            run.listing_error = errno;
+        }
+    }
+    release_breaks();
+    if (outcome == WriteOutcome::written) {
+        return;
+    }
+    run.names_written.erase(name_hash(file.name));
+    if (outcome == WriteOutcome::failed) {
+        directory_error(run, file.name, error);
+    } else {
+        target_error(run, file.label, file.line, file.name, outcome);
+    }
+}
+
+// Makes the staged files durable, then moves each into place and lists it.
+void place_batch(Import& run) {
+    if (run.pending_count == 0) {
+        return;
+    }
+    int error = 0;
+    if (!sync_staged(&error)) {
+        for (int i = 0; i < run.pending_count; ++i) {
+            discard_staged(run.pending[i].slot);
+        }
+        directory_error(run, run.pending[0].name, error);
+        run.pending_count = 0;
+        return;
+    }
+    for (int i = 0; i < run.pending_count; ++i) {
+        place_file(run, run.pending[i]);
+    }
+    run.pending_count = 0;
+    if (!sync_target_directory(&error)) {
+        message("%s: %s", run.options.directory, std::strerror(error));
+        run.failed = true;
+        run.stopped = true;
+    }
+}
+
 void write_body(Import& run, const Source& source, long line, const MpcOrbit& orbit,
                 const char* text, std::size_t length) {
-    char name[256];
+    char name[NAME_MAX + 1];
     if (!body_file_name(orbit, run.options.given_name, name, sizeof name)) {
         line_error(run, source, line, "the body's name or designation has no letter or digit");
         return;
@@ -126,26 +223,28 @@ void write_body(Import& run, const Source& source, long line, const MpcOrbit& or
         line_error(run, source, line, reason);
         return;
     }
+    const WriteOutcome state = target_state(name, run.options.replace);
+    if (state != WriteOutcome::written) {
+        target_error(run, source.label, line, name, state);
+        return;
+    }
     const std::size_t file_length = element_file_text(orbit, text, length, run.text);
     int error = 0;
-    switch (write_element_file(run.options.directory, name, run.text, file_length,
-                               run.options.replace, &error)) {
-    case WriteOutcome::written:
-        run.names_written.insert(name_hash(name));
-        (void)std::printf("%s\t%s\n", name, orbit.readable);
-        return;
-    case WriteOutcome::exists: {
-        char reason[320];
-        (void)std::snprintf(reason, sizeof reason, "%s exists (-f replaces it)", name);
-        line_error(run, source, line, reason);
+    const int slot = stage_element_file(run.text, file_length, &error);
+    if (slot < 0) {
+        directory_error(run, name, error);
         return;
     }
-    case WriteOutcome::failed:
-        break;
+    run.names_written.insert(name_hash(name));
+    PendingFile& file = run.pending[run.pending_count++];
+    std::memcpy(file.name, name, sizeof name);
+    std::memcpy(file.readable, orbit.readable, sizeof orbit.readable);
+    file.label = source.label;
+    file.line = line;
+    file.slot = slot;
+    if (staged_count() == files_per_batch) {
+        place_batch(run);
     }
-    message("%s/%s: %s", run.options.directory, name, std::strerror(error));
-    run.failed = true;
-    run.stopped = true;
 }
 
 void take_orbit(Import& run, const Source& source, const MpcOrbit& orbit, const char* text,
@@ -269,13 +368,47 @@ bool read_options(Options& options, int argc, char* argv[]) {
 }
 
 bool directory_usable(const char* directory) {
-    struct stat status = {};
-    if (stat(directory, &status) != 0) {
-        message("%s: %s", directory, std::strerror(errno));
+    int error = 0;
+    if (!open_target_directory(directory, &error)) {
+        message("%s: %s", directory, std::strerror(error));
         return false;
     }
-    if (!S_ISDIR(status.st_mode)) {
-        message("%s: %s", directory, std::strerror(ENOTDIR));
+    return true;
+}
+
+// Bytes of the longest file name in the directory, NAME_MAX at most.
+std::size_t longest_file_name(const char* directory) {
+    const long limit = pathconf(directory, _PC_NAME_MAX);
+    return limit > 0 && limit < NAME_MAX ? static_cast<std::size_t>(limit) : NAME_MAX;
+}
+
+// A name given with -n must be one that orbpos finds as it was given, and
+// one that fits whole, as a file name in the directory and as a path from
+// it for orbpos's lookup: a name cut to fit would be one orbpos cannot find.
+bool given_name_usable(const Options& options) {
+    if (options.given_name == nullptr) {
+        return true;
+    }
+    if (!is_given_name(options.given_name)) {
+        message("-n: a name holds only letters, digits, '-', '_' and '.', so that orbpos finds "
+                "the file by it");
+        return false;
+    }
+    constexpr std::size_t extension_length = 4; // .KPL
+    const std::size_t leaf_length = std::strlen(options.given_name) + extension_length;
+    const std::size_t most = longest_file_name(options.directory);
+    if (leaf_length > most) {
+        message("-n: the name is too long: with .KPL it has %zu bytes, and a file name in %s has "
+                "%zu at most",
+                leaf_length, options.directory, most);
+        return false;
+    }
+    const std::size_t directory_length = std::strlen(options.directory);
+    const bool separator = directory_length > 0 && options.directory[directory_length - 1] == '/';
+    if (directory_length + (separator ? 0 : 1) + leaf_length >= PATH_MAX) {
+        message("-n: the name is too long: the file's path in %s would have more than the %d "
+                "bytes of a path",
+                options.directory, PATH_MAX - 1);
         return false;
     }
     return true;
@@ -288,8 +421,9 @@ int finish(Import& run) {
         write_body(run, source, run.kept.line_number, run.kept.orbit, run.kept.line,
                    run.kept.line_length);
     }
-    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-        message("write error: %s", std::strerror(errno));
+    place_batch(run);
+    if (run.listing_failed) {
+        message("write error: %s", std::strerror(run.listing_error));
         return status_failure;
     }
     return run.failed ? status_failure : status_success;
@@ -302,7 +436,7 @@ int run_import(int argc, char* argv[]) {
     if (!read_options(run.options, argc, argv)) {
         return usage_error(usage);
     }
-    if (!directory_usable(run.options.directory)) {
+    if (!directory_usable(run.options.directory) || !given_name_usable(run.options)) {
         return status_failure;
     }
     install_temporary_file_cleanup();

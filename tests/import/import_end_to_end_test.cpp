@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdio>
 #include <dirent.h>
 #include <fstream>
 #include <set>
@@ -31,6 +33,9 @@ const std::string ceres = orbpos_test::ceres_line;
 const std::string ceres_2023 = orbpos_test::ceres_2023_line;
 const std::string hale_bopp = orbpos_test::hale_bopp_line;
 const std::string panstarrs = orbpos_test::panstarrs_line;
+
+const std::string name_rule = "orbpos-import: -n: a name holds only letters, digits, '-', '_' "
+                              "and '.', so that orbpos finds the file by it\n";
 
 // Ceres under another number and name, in columns 1-7 and 167-194.
 std::string minor_planet(int number, const std::string& name) {
@@ -177,7 +182,7 @@ TEST_F(Import, GivenName) {
     dir_.write("one.txt", hale_bopp + "\n");
     ProcessResult r = import({"-n", "Hale-Bopp", "one.txt"});
     EXPECT_EQ(0, r.status) << r.err;
-    EXPECT_EQ("HALEBOPP.KPL\tC/1995 O1 (Hale-Bopp)\n", r.out);
+    EXPECT_EQ("HALE-BOPP.KPL\tC/1995 O1 (Hale-Bopp)\n", r.out) << "the name as orbpos looks it up";
     dir_.write("two.txt", ceres + "\n" + hale_bopp + "\n");
     r = import({"-n", "both", "two.txt"});
     EXPECT_EQ(1, r.status);
@@ -186,8 +191,144 @@ TEST_F(Import, GivenName) {
     EXPECT_EQ(0u, files_in(dir_.path()).count("BOTH.KPL")) << "nothing is written for either";
     r = import({"-n", "+++", "one.txt"});
     EXPECT_EQ(1, r.status);
-    EXPECT_EQ("orbpos-import: one.txt:1: the body's name or designation has no letter or digit\n",
-              r.err);
+    EXPECT_EQ(name_rule, r.err) << "refused before the input is read";
+}
+
+// Every name that -n accepts is found by orbpos as it was given, from the
+// directory and along ASTRPATH; every other name is refused before anything
+// is written.
+TEST_F(Import, GivenNamesThatOrbposFinds) {
+    dir_.write("one.txt", ceres + "\n");
+    const std::string longest(251, 'x'); // 255 bytes with .KPL, the longest file name
+    struct Accepted {
+        std::string name;
+        std::string file;
+    };
+    const Accepted accepted[] = {
+        {"my-ceres", "MY-CERES.KPL"},
+        {"Ceres_2020.v2", "CERES_2020.V2.KPL"},
+        {"-n", "-N.KPL"},
+        {".dot", ".DOT.KPL"},
+        {"9", "9.KPL"},
+        {longest, std::string(251, 'X') + ".KPL"},
+    };
+    int run = 0;
+    for (const Accepted& c : accepted) {
+        SCOPED_TRACE(c.file);
+        const std::string out = dir_.make_dir("out" + std::to_string(run++));
+        const ProcessResult r = import({"-d", out, "-n", c.name, "one.txt"});
+        EXPECT_EQ(0, r.status) << r.err;
+        EXPECT_EQ(c.file + "\t(1) Ceres\n", r.out);
+        EXPECT_EQ(std::set<std::string>{c.file}, files_in(out));
+        for (const bool along_astrpath : {false, true}) {
+            ProcessSetup lookup = setup_;
+            lookup.cwd = along_astrpath ? dir_.path() : out;
+            lookup.has_astrpath = along_astrpath;
+            lookup.astrpath = out;
+            lookup.args = {c.name, "2459000.5"};
+            const ProcessResult position = run_process(orbpos_binary, lookup);
+            EXPECT_EQ(0, position.status) << "ASTRPATH " << along_astrpath;
+            EXPECT_EQ(0u, position.out.rfind("\x82\x6B = 316.704900\xDF  ", 0)) << position.out;
+        }
+    }
+    // A path of 4,001 bytes: a 100-byte name would make the file's path
+    // longer than the 4,095 bytes a path has.
+    std::string deep = "d";
+    for (const char letter : std::string("abcdefghijklmnop")) {
+        deep += '/';
+        deep.append(249, letter);
+    }
+    dir_.make_dir(deep);
+    struct Refused {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const Refused refused[] = {
+        {{"-n", "my/ceres"}, name_rule},
+        {{"-n", "my ceres"}, name_rule},
+        {{"-n", ""}, name_rule},
+        {{"-n", "*"}, name_rule},
+        {{"-n", "C\xC3\xA9r\xC3\xA8s"}, name_rule},
+        {{"-n", "a\nb"}, name_rule},
+        {{"-n", longest + "x"},
+         "orbpos-import: -n: the name is too long: with .KPL it has 256 bytes, and a file name in "
+         ". has 255 at most\n"},
+        {{"-d", deep, "-n", std::string(100, 'n')},
+         "orbpos-import: -n: the name is too long: the file's path in " + deep +
+             " would have more than the 4095 bytes of a path\n"},
+    };
+    for (const Refused& c : refused) {
+        SCOPED_TRACE(c.args.back());
+        std::vector<std::string> args = c.args;
+        args.push_back("one.txt");
+        const ProcessResult r = import(args);
+        EXPECT_EQ(1, r.status);
+        EXPECT_EQ(c.err, r.err);
+        EXPECT_EQ("", r.out);
+        EXPECT_EQ(
+            (std::set<std::string>{"one.txt", "d", "out0", "out1", "out2", "out3", "out4", "out5"}),
+            files_in(dir_.path()));
+        EXPECT_EQ(std::set<std::string>{}, files_in(dir_ / deep));
+    }
+}
+
+// A directory where a file is to go cannot be replaced, with -f or without:
+// an error for that body alone, the others still written.
+TEST_F(Import, DirectoryInPlaceOfAFile) {
+    dir_.make_dir("CERES.KPL");
+    dir_.write("two.txt", ceres + "\n" + hale_bopp + "\n");
+    for (const bool replace : {false, true}) {
+        SCOPED_TRACE(replace ? "-f" : "without -f");
+        std::vector<std::string> args = {"two.txt"};
+        if (replace) {
+            args.insert(args.begin(), "-f");
+        }
+        const ProcessResult r = import(args);
+        EXPECT_EQ(1, r.status);
+        EXPECT_EQ("orbpos-import: two.txt:1: CERES.KPL is a directory: it cannot be replaced\n",
+                  r.err);
+        EXPECT_EQ("C1995O1.KPL\tC/1995 O1 (Hale-Bopp)\n", r.out);
+        EXPECT_EQ((std::set<std::string>{"two.txt", "CERES.KPL", "C1995O1.KPL"}),
+                  files_in(dir_.path()));
+        EXPECT_EQ(std::set<std::string>{}, files_in(dir_ / "CERES.KPL"));
+        (void)std::remove((dir_ / "C1995O1.KPL").c_str());
+    }
+}
+
+// A break or a stop in the middle of a large import: every file written is
+// listed, every line whole, and no temporary file is left.
+TEST_F(Import, BreakListsEveryFileWritten) {
+    std::string text;
+    for (int i = 1; i <= 40000; ++i) {
+        text += minor_planet(i, "Body" + std::to_string(i)) + "\n";
+    }
+    dir_.write("many.txt", text);
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal_number);
+        const std::string out = dir_.make_dir("out" + std::to_string(signal_number));
+        setup_.interrupt_after_ms = 700;
+        setup_.interrupt_signal = signal_number;
+        setup_.timeout_ms = 60000;
+        const ProcessResult r = import({"-d", out, "many.txt"});
+        EXPECT_EQ(2, r.status) << r.err;
+        EXPECT_EQ("", r.err);
+        std::set<std::string> listed;
+        std::istringstream lines(r.out);
+        std::string line;
+        while (std::getline(lines, line)) {
+            const std::size_t tab = line.find('\t');
+            ASSERT_NE(std::string::npos, tab) << line;
+            const std::string number = line.substr(4, tab - 8); // BODYn.KPL
+            std::string expected = "BODY";
+            expected.append(number).append(".KPL\t(").append(number).append(") Body").append(
+                number);
+            EXPECT_EQ(expected, line);
+            listed.insert(line.substr(0, tab));
+        }
+        EXPECT_TRUE(r.out.empty() || r.out.back() == '\n') << "the last line is whole";
+        EXPECT_EQ(files_in(out), listed) << "listed == written, and no temporary is left";
+        EXPECT_LT(listed.size(), 40000u) << "the break met the run";
+    }
 }
 
 TEST_F(Import, StandardInputAndSurroundingsThatFail) {

@@ -207,7 +207,7 @@ ProcessResult run_child(const std::function<void()>& in_child, const ProcessSetu
                 handler_seen_ms = elapsed;
             }
             if (handler_seen_ms >= 0 && elapsed - handler_seen_ms >= setup.interrupt_after_ms) {
-                kill(child, SIGINT);
+                kill(child, setup.interrupt_signal);
                 interrupted = true;
                 interrupted_at_ms = elapsed;
             } else {

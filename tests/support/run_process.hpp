@@ -1,6 +1,7 @@
 // Runs the built program as a user would, and collects what it did.
 #pragma once
 
+#include <csignal>
 #include <functional>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@ struct ProcessSetup {
     // handler for it (so the break meets the program, not its start-up);
     // negative: never.
     int interrupt_after_ms = -1;
+    int interrupt_signal = SIGINT; // or SIGTERM, SIGHUP
     int timeout_ms = 10000;
     bool ignore_sigpipe = false;
     // The program's address space, bytes; 0: no limit.
