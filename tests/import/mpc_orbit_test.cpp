@@ -401,6 +401,7 @@ TEST(MpcOrbit, ControlBytesInTheLineStayInTheComments) {
 }
 
 TEST(MpcOrbit, FileNames) {
+    const std::string too_long(60, 'x');
     struct Case {
         std::string readable;
         bool comet;
@@ -416,10 +417,11 @@ TEST(MpcOrbit, FileNames) {
         {"1P/Halley", true, nullptr, "1P.KPL"},
         {"C/1995 O1 (Hale-Bopp)", true, nullptr, "C1995O1.KPL"},
         {"P/2010 A2 (LINEAR)", true, nullptr, "P2010A2.KPL"},
-        {"(1) Ceres", false, "my ceres-2", "MYCERES2.KPL"},
+        {"(1) Ceres", false, "my-ceres_2.v", "MY-CERES_2.V.KPL"}, // upper-cased as orbpos does
         {"(1) ***", false, nullptr, nullptr},
         {"", true, nullptr, nullptr},
-        {"(1) Ceres", false, "--", nullptr},
+        {"(1) Ceres", false, "--", "--.KPL"},
+        {"(1) Ceres", false, too_long.c_str(), nullptr}, // with .KPL, 64 bytes and a NUL
     };
     for (const Case& c : cases) {
         MpcOrbit orbit = {};
@@ -431,6 +433,25 @@ TEST(MpcOrbit, FileNames) {
         if (made) {
             EXPECT_STREQ(c.expected, name);
         }
+    }
+}
+
+// The names -n takes: those orbpos looks up as they are given.
+TEST(MpcOrbit, GivenNames) {
+    struct Case {
+        const char* name;
+        bool taken;
+    };
+    constexpr Case cases[] = {
+        {"my-ceres", true},  {"Ceres_2020.v2", true},
+        {"-", true},         {".", true},
+        {"9", true},         {"", false},
+        {"my ceres", false}, {"a/b", false},
+        {"a\tb", false},     {"C\xC3\xA9r", false},
+        {"+", false},        {"*", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.taken, orbpos::is_given_name(c.name)) << c.name;
     }
 }
 
