@@ -1,6 +1,7 @@
 // orbpos-sky's pieces against independent values: ERFA's own test values,
 // time scales worked out by hand (and by astropy 5.2), magnitudes and
 // parallaxes computed by hand from their formulas.
+#include "sky/element_body.hpp"
 #include "sky/observer.hpp"
 #include "sky/observer_grid.hpp"
 #include "sky/sky_place.hpp"
@@ -11,6 +12,7 @@
 
 #include <cmath>
 #include <erfa.h>
+#include <erfam.h>
 #include <string>
 
 namespace {
@@ -375,6 +377,71 @@ TEST(SkyGrid, InterpolationWithinAMilliarcsecond) {
             }
             EXPECT_LT(worst_mas, 0.1);
             EXPECT_GT(worst_mas, 0.0) << "the grid was not used";
+        }
+    }
+}
+
+// An orbit with constant elements, heliocentric ecliptic J2000.
+ElementSet constant_orbit(double mean_longitude_deg, double perihelion_deg, double node_deg,
+                          double inclination_deg, double eccentricity, double axis_au) {
+    ElementSet e = {};
+    e.epoch = 2461394.5;
+    const double gauss_k = 0.01720209895;
+    const double degrees_per_century =
+        gauss_k / std::pow(axis_au, 1.5) * 36525 / radians_per_degree;
+    e.mean_longitude = {mean_longitude_deg, degrees_per_century, 0, 0};
+    e.perihelion_longitude = {perihelion_deg, 0, 0, 0};
+    e.node_longitude = {node_deg, 0, 0, 0};
+    e.inclination = {inclination_deg, 0, 0, 0};
+    e.eccentricity = {eccentricity, 0, 0, 0};
+    e.semi_major_axis = {axis_au, 0, 0, 0};
+    return e;
+}
+
+// The light-time equation |P(t - tau) + S(t) - tau V_S - O(t)| = c tau
+// holds to 1e-12 days with P recomputed from the orbit at the tau found,
+// whether a step used the body's straight-line motion or not: for a fast
+// near-Earth orbit, a main-belt one and a distant one, at single dates and
+// along a span with the light-time carried from row to row.
+TEST(SkyLightTime, SolvesItsEquationToTheOrbitItself) {
+    const ElementSet orbits[] = {
+        // At perihelion (0.98 au, longitude 100) twelve days after the epoch,
+        // where the Earth is then: a pass within 0.02 au.
+        constant_orbit(95.7, 100.0, 100.0, 2.0, 0.5, 1.96),
+        constant_orbit(40.0, 150.0, 80.0, 10.0, 0.08, 2.77),
+        constant_orbit(10.0, 220.0, 110.0, 17.0, 0.25, 39.5),
+    };
+    const MagnitudeParams none = {MagnitudeModel::none, 0, 0};
+    for (const ElementSet& orbit : orbits) {
+        SCOPED_TRACE(orbit.semi_major_axis.c0);
+        BodyTrack track = {};
+        double nearest_au = 1e9;
+        for (int row = 0; row < 60; ++row) {
+            const double tt_days = row * 0.7;
+            const SkyTime time = {2461394.5, tt_days, 2461394.5, tt_days};
+            const SkyObservers observers = compute_observers(time, nullptr, false);
+            for (BodyTrack* t : {static_cast<BodyTrack*>(nullptr), &track}) {
+                const SkyPlace place = place_body(observers.now, observers.minute_later,
+                                                  element_body_position, &orbit, none, t);
+                const double tau = place.light_time_min / 1440;
+                double ecliptic[3];
+                element_body_position(&orbit, observers.now.tt_jd - tau, ecliptic);
+                double helio[3];
+                ecliptic_to_icrf(ecliptic, helio);
+                double toward[3];
+                for (int i = 0; i < 3; ++i) {
+                    toward[i] = helio[i] + observers.now.sun_bary_au[i] -
+                                tau * observers.now.sun_bary_au_per_day[i] -
+                                observers.now.observer_bary_au[i];
+                }
+                const double distance = std::sqrt(eraPdp(toward, toward));
+                EXPECT_LT(std::fabs(distance / ERFA_DC - tau), 1e-12);
+                EXPECT_NEAR(distance, place.delta_au, 1e-9);
+                nearest_au = std::fmin(nearest_au, distance);
+            }
+        }
+        if (orbit.semi_major_axis.c0 < 2) {
+            EXPECT_LT(nearest_au, 0.05) << "the fast orbit passes near the Earth";
         }
     }
 }
