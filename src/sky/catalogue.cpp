@@ -41,28 +41,32 @@ constexpr int header_lines_max = 200;
 // written or read, so no thread waits for a chunk while another is busy.
 constexpr int chunks_per_thread = 2;
 
-// A refused line, reported when its chunk is written.
+// The lines at the start of the first block among which the header is
+// looked for: MPCORB.DAT's has some forty.
+constexpr int header_scan_lines = 1024;
+
+// A refused line, reported when its block is written.
 struct RefusedLine {
-    long line;
+    long index; // the line within its block, from 0
     char reason[sizeof MpcOrbit::fault + 16];
 };
 
-// The rows and refusals of one chunk, in its lines' order.
+// The rows and refusals of one block, in its lines' order.  Both grow as
+// needed and keep their room for the slot's next block.
 struct ChunkResult {
-    std::size_t rows_used;
+    long lines;  // lines in the block
     long bodies; // orbit lines computed
     long rows;   // rows kept
-    int refused; // lines refused
-    char rows_text[chunk_lines_max * catalogue_row_bytes_max];
-    RefusedLine refusals[chunk_lines_max];
+    std::vector<char> rows_text;
+    std::size_t rows_used;
+    std::vector<RefusedLine> refusals;
 };
 
-// A chunk on its way from the reader through a computing thread to the
+// A block on its way from the reader through a computing thread to the
 // writer.
 struct Slot {
     long sequence;
-    bool computed;
-    LineChunk lines;
+    TextBlock block;
     ChunkResult result;
 };
 
@@ -85,9 +89,10 @@ struct Totals {
 
 // ---------------------------------------------------------------- lines
 
-void refuse(ChunkResult& result, long line, const char* reason) {
-    RefusedLine& r = result.refusals[result.refused++];
-    r.line = line;
+void refuse(ChunkResult& result, long index, const char* reason) {
+    result.refusals.emplace_back();
+    RefusedLine& r = result.refusals.back();
+    r.index = index;
     (void)std::snprintf(r.reason, sizeof r.reason, "%s", reason);
 }
 
@@ -162,7 +167,10 @@ void compute_line(const CatalogueSky& sky, const char* text, std::size_t length,
     if (!kept(*sky.request, place)) {
         return;
     }
-    char* row = result.rows_text + result.rows_used;
+    if (result.rows_text.size() < result.rows_used + catalogue_row_bytes_max) {
+        result.rows_text.resize(result.rows_used + catalogue_row_bytes_max + block_bytes / 4);
+    }
+    char* row = result.rows_text.data() + result.rows_used;
     char* end = put_designation(orbit.readable, row);
     *end++ = '\t';
     end += format_sky_row(sky.format, sky.julian_day, place, end);
@@ -170,43 +178,31 @@ void compute_line(const CatalogueSky& sky, const char* text, std::size_t length,
     ++result.rows;
 }
 
-// Lines the header state marks as the catalogue's header: skipped silently.
+// Which of the first lines are the catalogue's header, skipped silently.
 struct HeaderMarks {
-    bool header[chunk_lines_max];
+    bool header[header_scan_lines];
 };
-
-void compute_chunk(const CatalogueSky& sky, const LineChunk& lines, const HeaderMarks* marks,
-                   ChunkResult& result) {
-    result.rows_used = 0;
-    result.bodies = 0;
-    result.rows = 0;
-    result.refused = 0;
-    for (int i = 0; i < lines.count; ++i) {
-        if (marks != nullptr && marks->header[i]) {
-            continue;
-        }
-        compute_line(sky, lines.text + lines.begin[i], lines.length[i], lines.problem[i],
-                     lines.first_line + i, result);
-    }
-}
 
 // The header of MPCORB.DAT, as orbpos-import tells it: the lines before
 // its line of dashes, if no orbit line came before them; of those, a line
 // with an orbit line's layout that does not read is reported all the same.
-// The marks are made on the first chunk, which holds any published header.
-void mark_header(const LineChunk& lines, HeaderMarks* marks) {
+// The first block holds any published header.
+void mark_header(const TextBlock& block, HeaderMarks* marks) {
     int held = 0;
-    int candidates[chunk_lines_max];
-    for (int i = 0; i < lines.count; ++i) {
-        marks->header[i] = false;
+    int candidates[header_scan_lines];
+    for (bool& mark : marks->header) {
+        mark = false;
     }
-    for (int i = 0; i < lines.count; ++i) {
-        if (lines.problem[i] != LineProblem::none) {
+    LineCursor cursor = first_line(block);
+    const char* text = nullptr;
+    std::size_t length = 0;
+    LineProblem problem = LineProblem::none;
+    for (int i = 0; i < header_scan_lines && next_line(cursor, &text, &length, &problem); ++i) {
+        if (problem != LineProblem::none) {
             candidates[held++] = -1 - i; // reported whatever follows
             continue;
         }
-        const char* text = lines.text + lines.begin[i];
-        const MpcLineKind kind = mpc_line_kind(text, lines.length[i]);
+        const MpcLineKind kind = mpc_line_kind(text, length);
         if (kind == MpcLineKind::blank) {
             continue;
         }
@@ -221,14 +217,38 @@ void mark_header(const LineChunk& lines, HeaderMarks* marks) {
         }
         const bool orbit_layout = kind == MpcLineKind::minor_planet || kind == MpcLineKind::comet;
         MpcOrbit orbit;
-        if (orbit_layout && read_mpc_orbit_of_shape(text, lines.length[i], kind, OrbitShapes::any,
-                                                    &orbit) == nullptr) {
+        if (orbit_layout &&
+            read_mpc_orbit_of_shape(text, length, kind, OrbitShapes::any, &orbit) == nullptr) {
             return; // an orbit line: there was no header
         }
         if (held == header_lines_max) {
             return; // more than a header holds: every line is reported
         }
         candidates[held++] = orbit_layout ? -1 - i : i;
+    }
+}
+
+void compute_block(const CatalogueSky& sky, const TextBlock& block, bool first,
+                   ChunkResult& result) {
+    result.lines = 0;
+    result.bodies = 0;
+    result.rows = 0;
+    result.rows_used = 0;
+    result.refusals.clear();
+    HeaderMarks marks;
+    if (first) {
+        mark_header(block, &marks);
+    }
+    LineCursor cursor = first_line(block);
+    const char* text = nullptr;
+    std::size_t length = 0;
+    LineProblem problem = LineProblem::none;
+    for (long i = 0; next_line(cursor, &text, &length, &problem); ++i) {
+        ++result.lines;
+        if (first && i < header_scan_lines && marks.header[i]) {
+            continue;
+        }
+        compute_line(sky, text, length, problem, i, result);
     }
 }
 
@@ -261,25 +281,27 @@ Written write_rows(const char* text, std::size_t size, int* error) {
     return Written::written;
 }
 
-// The writer: a chunk's rows as one block, then its refusals in order.
+// The writer: a block's rows in one write, then its refusals in order,
+// numbered from the lines of the blocks before.
 struct Writer {
     const char* label;
     Totals totals;
     int error;
 };
 
-Written write_chunk(Writer& writer, const LineChunk& lines, const ChunkResult& result) {
-    const Written rows = write_rows(result.rows_text, result.rows_used, &writer.error);
+Written write_chunk(Writer& writer, const ChunkResult& result) {
+    const Written rows = write_rows(result.rows_text.data(), result.rows_used, &writer.error);
     if (rows != Written::written) {
         return rows;
     }
-    for (int i = 0; i < result.refused; ++i) {
-        message("%s:%ld: %s", writer.label, result.refusals[i].line, result.refusals[i].reason);
+    for (const RefusedLine& refused : result.refusals) {
+        message("%s:%ld: %s", writer.label, writer.totals.lines + refused.index + 1,
+                refused.reason);
     }
-    writer.totals.lines += lines.count;
+    writer.totals.lines += result.lines;
     writer.totals.bodies += result.bodies;
     writer.totals.rows += result.rows;
-    writer.totals.refused += result.refused;
+    writer.totals.refused += static_cast<long>(result.refusals.size());
     return Written::written;
 }
 
@@ -300,9 +322,8 @@ struct Pool {
     bool reading_done = false;
     bool stopping = false;
     long chunks_read = 0;
-    ChunkReader* reader = nullptr;
+    BlockReader* reader = nullptr;
     const CatalogueSky* sky = nullptr;
-    HeaderMarks marks = {};
 };
 
 void reader_thread(Pool& pool) {
@@ -317,10 +338,7 @@ void reader_thread(Pool& pool) {
             slot = pool.free_slots.back();
             pool.free_slots.pop_back();
         }
-        const bool got = read_chunk(*pool.reader, &slot->lines);
-        if (got && sequence == 0) {
-            mark_header(slot->lines, &pool.marks);
-        }
+        const bool got = read_block(*pool.reader, &slot->block);
         std::lock_guard<std::mutex> held(pool.lock);
         if (!got) {
             pool.free_slots.push_back(slot);
@@ -331,7 +349,6 @@ void reader_thread(Pool& pool) {
             break;
         }
         slot->sequence = sequence;
-        slot->computed = false;
         pool.work.push_back(slot);
         pool.work_ready.notify_one();
     }
@@ -354,10 +371,8 @@ void computing_thread(Pool& pool) {
                 pool.work_taken = 0;
             }
         }
-        compute_chunk(*pool.sky, slot->lines, slot->sequence == 0 ? &pool.marks : nullptr,
-                      slot->result);
+        compute_block(*pool.sky, slot->block, slot->sequence == 0, slot->result);
         std::lock_guard<std::mutex> held(pool.lock);
-        slot->computed = true;
         pool.computed.push_back(slot);
         pool.chunk_computed.notify_all();
     }
@@ -405,7 +420,7 @@ class BreakBlocked {
     sigset_t previous_{};
 };
 
-Written run_pool(ChunkReader& reader, const CatalogueSky& sky, int threads, Writer& writer) {
+Written run_pool(BlockReader& reader, const CatalogueSky& sky, int threads, Writer& writer) {
     const std::size_t slot_count =
         static_cast<std::size_t>(threads) * static_cast<std::size_t>(chunks_per_thread) + 2;
     // Both outlive the run when it ends early: threads left running use
@@ -435,7 +450,7 @@ Written run_pool(ChunkReader& reader, const CatalogueSky& sky, int threads, Writ
         if (slot == nullptr) {
             break;
         }
-        outcome = write_chunk(writer, slot->lines, slot->result);
+        outcome = write_chunk(writer, slot->result);
         release(pool, slot);
         if (outcome == Written::written && break_requested()) {
             outcome = Written::interrupted;
@@ -468,16 +483,12 @@ Written run_pool(ChunkReader& reader, const CatalogueSky& sky, int threads, Writ
     return outcome;
 }
 
-// One thread: read, compute and write each chunk in turn.
-Written run_serial(ChunkReader& reader, const CatalogueSky& sky, Writer& writer) {
+// One thread: read, compute and write each block in turn.
+Written run_serial(BlockReader& reader, const CatalogueSky& sky, Writer& writer) {
     const auto slot = std::make_unique<Slot>();
-    auto marks = std::make_unique<HeaderMarks>();
-    for (long sequence = 0; read_chunk(reader, &slot->lines); ++sequence) {
-        if (sequence == 0) {
-            mark_header(slot->lines, marks.get());
-        }
-        compute_chunk(sky, slot->lines, sequence == 0 ? marks.get() : nullptr, slot->result);
-        const Written outcome = write_chunk(writer, slot->lines, slot->result);
+    for (long sequence = 0; read_block(reader, &slot->block); ++sequence) {
+        compute_block(sky, slot->block, sequence == 0, slot->result);
+        const Written outcome = write_chunk(writer, slot->result);
         if (outcome != Written::written) {
             return outcome;
         }
@@ -517,7 +528,7 @@ Written write_header(const SkyRowFormat& format, int* error) {
 }
 
 int report(const Writer& writer, Written outcome, const NamedInput& input,
-           const ChunkReader& reader) {
+           const BlockReader& reader) {
     const Totals& t = writer.totals;
     const bool read_failed = input.failure[0] != '\0' || reader.read_error;
     if (outcome == Written::written && read_failed) {
@@ -555,8 +566,8 @@ int run_catalogue(const CatalogueRequest& request) {
         message("%s: %s", request.path, std::strerror(errno));
         return status_failure;
     }
-    const auto reader = std::make_unique<ChunkReader>();
-    start_chunk_reader(input.text, reader.get());
+    const auto reader = std::make_unique<BlockReader>();
+    start_block_reader(input.text, reader.get());
     const CatalogueSky sky = sky_of(request);
     Writer writer = {input.label, {}, 0};
     begin_output();

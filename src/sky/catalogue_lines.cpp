@@ -5,100 +5,108 @@
 namespace orbpos {
 namespace {
 
-// Reads more bytes behind the unread ones; false at the end of the input.
-bool refill(ChunkReader& reader) {
-    if (reader.at_end) {
-        return false;
-    }
-    if (reader.start > 0) {
-        std::memmove(reader.buffer, reader.buffer + reader.start, reader.used - reader.start);
-        reader.used -= reader.start;
-        reader.start = 0;
-    }
-    const std::size_t got =
-        std::fread(reader.buffer + reader.used, 1, sizeof reader.buffer - reader.used, reader.file);
-    reader.used += got;
+std::size_t read_into(BlockReader& reader, char* buffer, std::size_t size) {
+    const std::size_t got = std::fread(buffer, 1, size, reader.file);
     if (got == 0) {
         reader.at_end = true;
         reader.read_error = std::ferror(reader.file) != 0;
-        return false;
     }
-    return true;
+    return got;
 }
 
-// Adds the line text[0, length) to the chunk.
-void add_line(LineChunk* chunk, const char* text, std::size_t length, LineProblem problem) {
-    while (length > 0 && text[length - 1] == '\r') {
-        --length;
+// Discards the rest of a line longer than a block, up to its line feed;
+// what follows it is kept at the block's start.
+void skip_long_line(BlockReader& reader, TextBlock* block) {
+    while (reader.skipping && !reader.at_end) {
+        const std::size_t got = read_into(reader, block->text, block_bytes);
+        const char* feed = static_cast<const char*>(std::memchr(block->text, '\n', got));
+        if (feed != nullptr) {
+            const std::size_t kept = got - static_cast<std::size_t>(feed + 1 - block->text);
+            std::memmove(block->text, feed + 1, kept);
+            block->size = kept;
+            reader.skipping = false;
+        }
     }
-    if (problem == LineProblem::none && std::memchr(text, '\0', length) != nullptr) {
-        problem = LineProblem::nul_byte;
-    }
-    const int slot = chunk->count++;
-    chunk->begin[slot] = static_cast<std::uint32_t>(chunk->text_used);
-    chunk->problem[slot] = problem;
-    if (problem != LineProblem::none) {
-        length = 0;
-    }
-    chunk->length[slot] = static_cast<std::uint16_t>(length);
-    std::memcpy(chunk->text + chunk->text_used, text, length);
-    chunk->text_used += length;
-}
-
-bool chunk_full(const LineChunk* chunk) {
-    return chunk->count == chunk_lines_max ||
-           chunk->text_used + catalogue_line_bytes_max > chunk_text_bytes;
+    reader.skipping = false;
+    ++block->skipped_lines;
 }
 
 } // namespace
 
-void start_chunk_reader(std::FILE* file, ChunkReader* reader) {
+void start_block_reader(std::FILE* file, BlockReader* reader) {
     reader->file = file;
-    reader->lines_read = 0;
     reader->at_end = false;
     reader->read_error = false;
     reader->skipping = false;
-    reader->start = 0;
-    reader->used = 0;
+    reader->carried = 0;
 }
 
-bool read_chunk(ChunkReader& reader, LineChunk* chunk) {
-    chunk->first_line = reader.lines_read + 1;
-    chunk->count = 0;
-    chunk->text_used = 0;
-    while (!chunk_full(chunk)) {
-        const char* from = reader.buffer + reader.start;
-        const std::size_t unread = reader.used - reader.start;
-        const char* feed = static_cast<const char*>(std::memchr(from, '\n', unread));
-        if (feed == nullptr) {
-            // Without its end in the buffer, a line is either too long, or
-            // its end is still to be read.
-            if (unread > catalogue_line_bytes_max) {
-                reader.skipping = true;
-                reader.start = reader.used;
-                continue;
-            }
-            if (refill(reader)) {
-                continue;
-            }
-            if (reader.used > reader.start || reader.skipping) {
-                // The last line, without a line feed.
-                add_line(chunk, from, unread,
-                         reader.skipping ? LineProblem::too_long : LineProblem::none);
-                ++reader.lines_read;
-                reader.skipping = false;
-                reader.start = reader.used;
-            }
-            break;
+bool read_block(BlockReader& reader, TextBlock* block) {
+    block->skipped_lines = 0;
+    block->ends_input = false;
+    std::memcpy(block->text, reader.carry, reader.carried);
+    block->size = reader.carried;
+    reader.carried = 0;
+    for (;;) {
+        if (block->size < block_bytes && !reader.at_end) {
+            block->size += read_into(reader, block->text + block->size, block_bytes - block->size);
         }
-        const std::size_t length = static_cast<std::size_t>(feed - from);
-        const bool too_long = reader.skipping || length > catalogue_line_bytes_max;
-        add_line(chunk, from, length, too_long ? LineProblem::too_long : LineProblem::none);
-        ++reader.lines_read;
-        reader.skipping = false;
-        reader.start += length + 1;
+        const void* last = memrchr(block->text, '\n', block->size);
+        if (last != nullptr) {
+            const auto whole =
+                static_cast<std::size_t>(static_cast<const char*>(last) + 1 - block->text);
+            reader.carried = block->size - whole;
+            std::memcpy(reader.carry, block->text + whole, reader.carried);
+            block->size = whole;
+            block->ends_input = reader.at_end && reader.carried == 0;
+            return true;
+        }
+        if (reader.at_end) {
+            block->ends_input = true;
+            return block->size > 0 || block->skipped_lines > 0;
+        }
+        if (block->size == block_bytes) {
+            // One line fills the block: it is too long, and skipped.
+            reader.skipping = true;
+            block->size = 0;
+            skip_long_line(reader, block);
+        }
     }
-    return chunk->count > 0;
+}
+
+LineCursor first_line(const TextBlock& block) {
+    return LineCursor{&block, block.skipped_lines, 0};
+}
+
+bool next_line(LineCursor& cursor, const char** text, std::size_t* length, LineProblem* problem) {
+    const TextBlock& block = *cursor.block;
+    if (cursor.skipped_left > 0) {
+        --cursor.skipped_left;
+        *text = block.text;
+        *length = 0;
+        *problem = LineProblem::too_long;
+        return true;
+    }
+    if (cursor.at >= block.size) {
+        return false;
+    }
+    const char* begin = block.text + cursor.at;
+    const std::size_t rest = block.size - cursor.at;
+    const char* feed = static_cast<const char*>(std::memchr(begin, '\n', rest));
+    std::size_t size = feed != nullptr ? static_cast<std::size_t>(feed - begin) : rest;
+    cursor.at += size + 1;
+    while (size > 0 && begin[size - 1] == '\r') {
+        --size;
+    }
+    *text = begin;
+    *length = size;
+    *problem = LineProblem::none;
+    if (size > catalogue_line_bytes_max) {
+        *problem = LineProblem::too_long;
+    } else if (std::memchr(begin, '\0', size) != nullptr) {
+        *problem = LineProblem::nul_byte;
+    }
+    return true;
 }
 
 } // namespace orbpos

@@ -1,54 +1,62 @@
-// A catalogue's lines read in chunks: big reads, the lines found with
-// memchr, so that one thread can feed many that compute.
+// A catalogue's text in blocks of whole lines: the reading thread only
+// reads (and inflates) and finds each block's last line feed; the threads
+// that compute split the blocks into lines.
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <cstdio>
 
 namespace orbpos {
 
-// Lines a chunk holds at most, and the bytes of their text: an orbit line
-// has 202 bytes, so a chunk is full by its line count, rarely by its text.
-inline constexpr int chunk_lines_max = 512;
-inline constexpr std::size_t chunk_text_bytes = std::size_t{160} * 1024;
+// The bytes of a block: some 1300 orbit lines.
+inline constexpr std::size_t block_bytes = std::size_t{256} * 1024;
 
 // The longest line kept: orbit lines have 202 bytes, and a longer line is no
 // orbit line (it is reported, not read).
 inline constexpr std::size_t catalogue_line_bytes_max = 1024;
 
-enum class LineProblem : std::uint8_t { none, too_long, nul_byte };
+enum class LineProblem : unsigned char { none, too_long, nul_byte };
 
-// Consecutive lines of the input.
-struct LineChunk {
-    long first_line; // the number of its first line, from 1
-    int count;
-    std::size_t text_used;
-    std::uint32_t begin[chunk_lines_max]; // offset of each line in text
-    std::uint16_t length[chunk_lines_max];
-    LineProblem problem[chunk_lines_max];
-    char text[chunk_text_bytes];
+// Consecutive whole lines of the input.
+struct TextBlock {
+    // Lines before the text too long to be held in a block: they were
+    // skipped while reading, and count as lines too long.
+    int skipped_lines;
+    bool ends_input;  // the input ends in this block: a last line without a line feed counts
+    std::size_t size; // bytes of text
+    char text[block_bytes];
 };
 
-// The state of reading one input in chunks.
-struct ChunkReader {
+// The state of reading one input in blocks.
+struct BlockReader {
     std::FILE* file;
-    long lines_read;
-    bool at_end;             // the file has no more bytes
-    bool read_error;         // std::ferror was set
-    bool skipping;           // inside a line too long to keep, up to its line feed
-    std::size_t start, used; // the unread bytes buffer[start, used)
-    char buffer[1 << 20];
+    bool at_end;     // the file has no more bytes
+    bool read_error; // std::ferror was set
+    bool skipping;   // inside a line longer than a block, up to its line feed
+    std::size_t carried;
+    char carry[block_bytes]; // the start of a line the last block could not end
 };
 
-// Starts reading file (positioned at its start).
-void start_chunk_reader(std::FILE* file, ChunkReader* reader);
+// Starts reading file.
+void start_block_reader(std::FILE* file, BlockReader* reader);
 
-// Fills chunk with the next lines: each without its line feed and without
-// the carriage returns before it; a last line without a line feed counts.
-// A line longer than catalogue_line_bytes_max is kept empty with the problem
-// too_long, one holding a NUL byte with nul_byte.  Returns false when the
-// input has no more lines (chunk->count is then 0).
-bool read_chunk(ChunkReader& reader, LineChunk* chunk);
+// Fills block with the next whole lines.  Returns false when the input has
+// no more lines.
+bool read_block(BlockReader& reader, TextBlock* block);
+
+// Walks the lines of a block.
+struct LineCursor {
+    const TextBlock* block;
+    int skipped_left;
+    std::size_t at;
+};
+
+LineCursor first_line(const TextBlock& block);
+
+// The next line, without its line feed and the carriage returns before it;
+// a line longer than catalogue_line_bytes_max or skipped while reading has
+// the problem too_long, one holding a NUL byte nul_byte.  Returns false after
+// the last line.
+bool next_line(LineCursor& cursor, const char** text, std::size_t* length, LineProblem* problem);
 
 } // namespace orbpos

@@ -1,5 +1,5 @@
 // The catalogue mode's pieces: the field argument and its test, and the
-// chunked line reader on every kind of line end and bad line.
+// block reader on every kind of line end and bad line.
 #include "sky/catalogue_field.hpp"
 #include "sky/catalogue_lines.hpp"
 
@@ -91,32 +91,40 @@ struct ReadLine {
     orbpos::LineProblem problem;
 };
 
-// Every line of text through the chunk reader, with the chunks' line numbers checked.
+// Every line of text through the block reader and the line cursor.
 std::vector<ReadLine> read_all(const std::string& text) {
     std::FILE* file = std::tmpfile();
     (void)std::fwrite(text.data(), 1, text.size(), file);
     std::rewind(file);
-    const auto reader = std::make_unique<orbpos::ChunkReader>();
-    const auto chunk = std::make_unique<orbpos::LineChunk>();
-    orbpos::start_chunk_reader(file, reader.get());
+    const auto reader = std::make_unique<orbpos::BlockReader>();
+    const auto block = std::make_unique<orbpos::TextBlock>();
+    orbpos::start_block_reader(file, reader.get());
     std::vector<ReadLine> lines;
-    while (orbpos::read_chunk(*reader, chunk.get())) {
-        EXPECT_EQ(static_cast<long>(lines.size()) + 1, chunk->first_line);
-        for (int i = 0; i < chunk->count; ++i) {
+    while (orbpos::read_block(*reader, block.get())) {
+        EXPECT_TRUE(block->size == 0 || block->text[block->size - 1] == '\n' || block->ends_input)
+            << "a block holds whole lines";
+        orbpos::LineCursor cursor = orbpos::first_line(*block);
+        const char* line = nullptr;
+        std::size_t length = 0;
+        orbpos::LineProblem problem = orbpos::LineProblem::none;
+        while (orbpos::next_line(cursor, &line, &length, &problem)) {
             lines.push_back(
-                {std::string(chunk->text + chunk->begin[i], chunk->length[i]), chunk->problem[i]});
+                {problem == orbpos::LineProblem::none ? std::string(line, length) : std::string(),
+                 problem});
         }
     }
-    EXPECT_EQ(static_cast<long>(lines.size()), reader->lines_read);
+    EXPECT_FALSE(reader->read_error);
     (void)std::fclose(file);
     return lines;
 }
 
-TEST(ChunkReader, LinesAsTheInputHasThem) {
+TEST(BlockReader, LinesAsTheInputHasThem) {
     using orbpos::LineProblem;
     const std::string long_line(orbpos::catalogue_line_bytes_max + 1, 'x');
     const std::string longest(orbpos::catalogue_line_bytes_max, 'y');
-    const std::string huge(3 << 20, 'z'); // longer than the reader's buffer
+    const std::string huge(3 << 20, 'z'); // longer than a block
+    const std::string block_long(orbpos::block_bytes, 'w');
+    const std::string middling(5000, 'v'); // too long, but within a block
     struct Case {
         std::string text;
         std::vector<ReadLine> lines;
@@ -134,7 +142,16 @@ TEST(ChunkReader, LinesAsTheInputHasThem) {
         {longest + "\n", {{longest, LineProblem::none}}, "the longest line kept"},
         {"a\n" + huge + "\nb",
          {{"a", LineProblem::none}, {"", LineProblem::too_long}, {"b", LineProblem::none}},
-         "a line longer than the read buffer"},
+         "a line longer than a block"},
+        {"a\n" + block_long + "\n" + block_long + "\nb\n",
+         {{"a", LineProblem::none},
+          {"", LineProblem::too_long},
+          {"", LineProblem::too_long},
+          {"b", LineProblem::none}},
+         "two lines of exactly a block"},
+        {middling + "\n" + middling + "\r\nc",
+         {{"", LineProblem::too_long}, {"", LineProblem::too_long}, {"c", LineProblem::none}},
+         "lines too long within a block"},
         {"a\n" + huge,
          {{"a", LineProblem::none}, {"", LineProblem::too_long}},
          "a last line too long"},
@@ -153,9 +170,8 @@ TEST(ChunkReader, LinesAsTheInputHasThem) {
     }
 }
 
-TEST(ChunkReader, ManyLinesAcrossChunksAndReads) {
-    // 5000 lines of 202 bytes: ten chunks, and lines split across the
-    // reader's 1 MiB reads.
+TEST(BlockReader, ManyLinesAcrossBlocks) {
+    // 5000 lines of 202 bytes: four blocks, lines split across their ends.
     std::string text;
     for (int i = 0; i < 5000; ++i) {
         char line[203];
