@@ -8,6 +8,7 @@ namespace orbpos {
 
 bool catalogue_body_of(const MpcOrbit& orbit, CatalogueBody* body) {
     body->magnitude = MagnitudeParams{MagnitudeModel::none, 0, 0};
+    body->hint = KeplerHint{};
     if (orbit.has_magnitude) {
         body->magnitude =
             MagnitudeParams{orbit.comet ? MagnitudeModel::comet : MagnitudeModel::asteroid,
@@ -27,7 +28,7 @@ bool catalogue_body_of(const MpcOrbit& orbit, CatalogueBody* body) {
 
 void catalogue_body_position(const void* body, double tt_jd, double ecliptic_au[3]) {
     const CatalogueBody& b = *static_cast<const CatalogueBody*>(body);
-    if (!universal_position(b.orbit, tt_jd, ecliptic_au, nullptr)) {
+    if (!universal_position_near(b.orbit, tt_jd, &b.hint, ecliptic_au, nullptr)) {
         for (int axis = 0; axis < 3; ++axis) {
             ecliptic_au[axis] = std::numeric_limits<double>::quiet_NaN();
         }

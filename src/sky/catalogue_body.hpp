@@ -10,6 +10,9 @@ namespace orbpos {
 struct CatalogueBody {
     UniversalOrbit orbit;
     MagnitudeParams magnitude;
+    // Where the last position's solution ended, for the next one: the
+    // body is computed at dates a light-time apart.
+    mutable KeplerHint hint;
 };
 
 // The body of a catalogue line: a minor planet from its mean anomaly, its

@@ -127,15 +127,16 @@ double anomaly_start(double elapsed_days, double eccentricity, double mu, double
 // F' >= q gives s <= elapsed_days / q.  An ellipse's elapsed time is within
 // half a period, so there also s <= pi / sqrt(beta).
 bool solve_universal(double elapsed_days, double q, double eccentricity, double mu, double beta,
-                     KeplerValues* at_root, double* s_root) {
+                     double start, KeplerValues* at_root, double* s_root) {
     double low = 0.0;
     double high = elapsed_days / q;
     if (beta > 0) {
         high = std::fmin(high, std::numbers::pi / std::sqrt(beta));
     }
     const bool near_parabola = std::fabs(1.0 - eccentricity) < 0.1;
-    double s = near_parabola ? parabolic_start(elapsed_days, q, mu)
-                             : anomaly_start(elapsed_days, eccentricity, mu, beta);
+    double s = start > 0       ? start
+               : near_parabola ? parabolic_start(elapsed_days, q, mu)
+                               : anomaly_start(elapsed_days, eccentricity, mu, beta);
     if (!(s > low && s < high)) {
         s = 0.5 * (low + high);
     }
@@ -275,6 +276,11 @@ bool orbit_from_mean_anomaly(double semi_major_axis_au, double eccentricity,
 
 bool universal_position(const UniversalOrbit& orbit, double tt_jd, double position[3],
                         double velocity[3]) {
+    return universal_position_near(orbit, tt_jd, nullptr, position, velocity);
+}
+
+bool universal_position_near(const UniversalOrbit& orbit, double tt_jd, KeplerHint* hint,
+                             double position[3], double velocity[3]) {
     const double q = orbit.perihelion_distance_au;
     const double e = orbit.eccentricity;
     const double mu = orbit.gm_au3_per_day2;
@@ -294,7 +300,13 @@ bool universal_position(const UniversalOrbit& orbit, double tt_jd, double positi
     KeplerValues k = kepler_values(0.0, q, mu, beta);
     double s = 0.0;
     if (elapsed != 0.0) {
-        if (!solve_universal(std::fabs(elapsed), q, e, mu, beta, &k, &s)) {
+        // From a solution on the same side of the perihelion, s moves at
+        // ds/dt = 1 / r: the start is then off by a part in 1e8 or so.
+        double start = 0.0;
+        if (hint != nullptr && hint->valid && (hint->elapsed_days > 0) == (elapsed > 0)) {
+            start = std::fabs(hint->s + (elapsed - hint->elapsed_days) / hint->radius_au);
+        }
+        if (!solve_universal(std::fabs(elapsed), q, e, mu, beta, start, &k, &s)) {
             return false;
         }
         s = std::copysign(s, elapsed);
@@ -332,6 +344,9 @@ bool universal_position(const UniversalOrbit& orbit, double tt_jd, double positi
         for (int axis = 0; axis < 3; ++axis) {
             velocity[axis] = motion[axis];
         }
+    }
+    if (hint != nullptr) {
+        *hint = KeplerHint{true, k.elapsed_days, s, k.radius_au};
     }
     return true;
 }

@@ -64,6 +64,24 @@ bool orbit_from_mean_anomaly(double semi_major_axis_au, double eccentricity,
 bool universal_position(const UniversalOrbit& orbit, double tt_jd, double position[3],
                         double velocity[3]);
 
+// The last solution on an orbit, from which the next, a little later or
+// earlier, starts: the catalogue mode computes each body at three dates
+// within the light-time.
+struct KeplerHint {
+    bool valid;          // false: no solution yet
+    double elapsed_days; // the time from perihelion it solved, within the orbit's repetition
+    double s;            // the universal variable there
+    double radius_au;    // r there
+};
+
+// As universal_position, starting the solution from *hint when it is valid
+// (else as universal_position starts), and leaving the solution in *hint.
+// The result is the same to the rounding: only the number of corrections
+// changes, usually to one.
+//   hint  the body's own hint, or nullptr
+bool universal_position_near(const UniversalOrbit& orbit, double tt_jd, KeplerHint* hint,
+                             double position[3], double velocity[3]);
+
 // The Stumpff functions c0..c3 at x: c0 = cos sqrt(x), c1 = sin sqrt(x) / sqrt(x),
 // c2 = (1 - cos sqrt(x)) / x, c3 = (sqrt(x) - sin sqrt(x)) / x^(3/2), continued
 // through x = 0 and to x < 0 with the hyperbolic functions.

@@ -1356,4 +1356,64 @@ TEST(UniversalKepler, ExtremeDatesEndWithoutAWrongPosition) {
                                             position, nullptr));
 }
 
+TEST(UniversalKepler, AStartFromTheLastSolutionGivesTheSamePosition) {
+    // The catalogue mode asks for each body at dates a light-time apart,
+    // starting each solution from the last.  The answer must not depend on
+    // the start: a chain of dates with its hint against each date alone.
+    struct Case {
+        double q, e, t_perihelion;
+        double dates[5];
+        const char* why;
+    };
+    const Case cases[] = {
+        {2.5,
+         0.1,
+         2461000.5,
+         {2461394.5, 2461394.48, 2461394.4807, 2461394.49, 2461000.5},
+         "a main-belt orbit, then back to perihelion"},
+        {0.5,
+         0.9,
+         2461394.5,
+         {2461394.49, 2461394.51, 2461394.5, 2461394.52, 2461300.0},
+         "across the perihelion, both ways"},
+        {1.0,
+         1.0,
+         2461394.5,
+         {2461394.6, 2461394.58, 2461394.59, 2461000.0, 2462000.0},
+         "a parabola, near and far"},
+        {2.0,
+         3.4,
+         2461394.5,
+         {2461500.0, 2461499.98, 2461499.99, 2461400.0, 2461300.0},
+         "a hyperbola"},
+        {1.0,
+         0.5,
+         2451545.0,
+         {2461394.5, 2461394.48, 2451545.0 + 1e-9, 2451545.0, 2471394.5},
+         "an ellipse over many turns, and the perihelion itself"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        UniversalOrbit orbit = {};
+        ASSERT_TRUE(
+            orbpos::orbit_from_perihelion(c.q, c.e, c.t_perihelion, 30, 40, 50, sun_gm, &orbit));
+        orbpos::KeplerHint hint = {};
+        for (const double jd : c.dates) {
+            double alone[3];
+            double alone_velocity[3];
+            double chained[3];
+            double chained_velocity[3];
+            ASSERT_TRUE(orbpos::universal_position(orbit, jd, alone, alone_velocity));
+            ASSERT_TRUE(
+                orbpos::universal_position_near(orbit, jd, &hint, chained, chained_velocity));
+            EXPECT_TRUE(hint.valid);
+            EXPECT_LE(separation_arcsec(chained, alone), 1e-9) << jd;
+            const double difference[3] = {chained_velocity[0] - alone_velocity[0],
+                                          chained_velocity[1] - alone_velocity[1],
+                                          chained_velocity[2] - alone_velocity[2]};
+            EXPECT_LE(norm(difference) / norm(alone_velocity), 1e-12) << jd;
+        }
+    }
+}
+
 } // namespace
