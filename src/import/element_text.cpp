@@ -13,13 +13,34 @@
 namespace orbpos {
 namespace {
 
-// How far the two-body elements hold, measured for (1) Ceres against the
-// JPL DE431-based integration of the Swiss Ephemeris files (README).
-constexpr const char* good_for_comment =
-    "# Good for: about 0.1 arcsecond within 10 days of the epoch, under 1 arcsecond\n"
-    "# within a month, 6-7 arcseconds at 100 days and 25-40 at a year (measured for\n"
-    "# Ceres against the JPL DE431 integration); the planets' pull makes osculating\n"
-    "# elements go stale, so take a line whose epoch is near your dates.\n";
+// Perihelion distances that part the kinds of minor planet, au: the
+// near-Earth objects' limit, and beyond Jupiter's aphelion (5.46 au).
+constexpr double near_earth_perihelion_au = 1.3;
+constexpr double distant_perihelion_au = 5.5;
+
+// The measured windows, days either side of the epoch (README): each kind's
+// shortest window among the bodies measured (main belt 37, near-Earth 53,
+// distant 121, comets 33 days), rounded down to 5 days.
+struct KindWindow {
+    OrbitKind kind;
+    double days;
+    const char* measured_for; // the bodies, for the file's comment
+};
+constexpr KindWindow kind_windows[] = {
+    {OrbitKind::main_belt, 35, "main-belt asteroids ((1) Ceres to (4) Vesta)"},
+    {OrbitKind::near_earth, 50, "near-Earth asteroids ((433) Eros, (99942) Apophis)"},
+    {OrbitKind::distant, 120, "distant objects ((2060) Chiron)"},
+    {OrbitKind::comet, 30, "comets (2P/Encke, 1P/Halley)"},
+};
+
+const KindWindow& window_of(OrbitKind kind) {
+    for (const KindWindow& window : kind_windows) {
+        if (window.kind == kind) {
+            return window;
+        }
+    }
+    return kind_windows[0];
+}
 
 // A catalogue's bytes copied into a comment: a control byte shows as '?',
 // for byte 1A would end the element file's text for orbpos right there.
@@ -90,7 +111,40 @@ void append_magnitude(BoundedText& w, const MpcOrbit& orbit) {
     append_shortest(w, orbit.magnitude_slope);
 }
 
+// "# valid FROM TO good" and what it means.
+void append_validity(BoundedText& w, const MpcOrbit& orbit) {
+    const KindWindow& window = window_of(orbit_kind(orbit));
+    append_text(w, "# valid ");
+    append_shortest(w, orbit.epoch_jd - window.days);
+    append_text(w, " ");
+    append_shortest(w, orbit.epoch_jd + window.days);
+    append_text(w, " good\n");
+    char line[256];
+    (void)std::snprintf(line, sizeof line,
+                        "# Good for: 1 arcsecond of heliocentric direction within %g days of the "
+                        "epoch,\n# measured for %s against the\n",
+                        window.days, window.measured_for);
+    append_text(w, line);
+    append_text(w, "# JPL DE431 orbits; the planets' pull makes osculating elements go stale, so\n"
+                   "# take a line whose epoch is near your dates.\n");
+}
+
 } // namespace
+
+OrbitKind orbit_kind(const MpcOrbit& orbit) {
+    if (orbit.comet) {
+        return OrbitKind::comet;
+    }
+    const double perihelion_au = orbit.semi_major_axis_au * (1 - orbit.eccentricity);
+    if (perihelion_au < near_earth_perihelion_au) {
+        return OrbitKind::near_earth;
+    }
+    return perihelion_au >= distant_perihelion_au ? OrbitKind::distant : OrbitKind::main_belt;
+}
+
+double validity_window_days(OrbitKind kind) {
+    return window_of(kind).days;
+}
 
 ElementSet elements_of(const MpcOrbit& orbit) {
     ElementSet elements = {};
@@ -126,7 +180,7 @@ std::size_t element_file_text(const MpcOrbit& orbit, const char* source_line,
     append_text(w, line);
     append_text(
         w, "# Frame: mean ecliptic and equinox of J2000, as the Minor Planet Center publishes.\n");
-    append_text(w, good_for_comment);
+    append_validity(w, orbit);
     append_text(
         w, "# Constant elements; only the mean longitude moves, at 36525 n degrees a century.\n");
     char values[element_values_text_size];

@@ -15,6 +15,21 @@ namespace orbpos {
 //   perihelion longitude = argument + node; node, i, e and a as given.
 ElementSet elements_of(const MpcOrbit& orbit);
 
+// The kinds of orbit whose files go stale at their own pace.
+enum class OrbitKind { main_belt, near_earth, distant, comet };
+
+// The kind of an orbit: comet for a comet's line; for a minor planet,
+// near_earth if its perihelion distance a (1 - e) is under 1.3 au, distant
+// if it is 5.5 au or more (beyond Jupiter's orbit: Centaurs and the
+// trans-Neptunian objects), main_belt otherwise (Mars-crossers, the belt,
+// Hildas and Jupiter's Trojans too).
+OrbitKind orbit_kind(const MpcOrbit& orbit);
+
+// Days either side of the epoch within which a file of the kind was measured
+// to stay within 1 arcsecond of the body's heliocentric direction under the
+// Sun and the planets of JPL DE431 (tests/import/validity_windows.cpp).
+double validity_window_days(OrbitKind kind);
+
 // Bytes of the longest element file text, comments included.
 inline constexpr std::size_t element_text_size = 4096;
 

@@ -33,6 +33,8 @@ const std::string ceres = orbpos_test::ceres_line;
 const std::string ceres_2023 = orbpos_test::ceres_2023_line;
 const std::string hale_bopp = orbpos_test::hale_bopp_line;
 const std::string panstarrs = orbpos_test::panstarrs_line;
+const std::string eros = orbpos_test::eros_2026_line;
+const std::string encke = orbpos_test::encke_2010_line;
 
 const std::string name_rule = "orbpos-import: -n: a name holds only letters, digits, '-', '_' "
                               "and '.', so that orbpos finds the file by it\n";
@@ -192,6 +194,38 @@ TEST_F(Import, GivenName) {
     r = import({"-n", "+++", "one.txt"});
     EXPECT_EQ(1, r.status);
     EXPECT_EQ(name_rule, r.err) << "refused before the input is read";
+}
+
+// Each file says over which dates it is good: its epoch -/+ its kind's
+// window, as measured against DE431 (35, 50, 120 and 30 days).  The Julian
+// Days of the epochs are counted by hand from the calendar dates.
+TEST_F(Import, ValidSpanPerKindOfOrbit) {
+    std::string distant = ceres; // Ceres moved out to a = 13.7 au, e = 0.38: q = 8.49 au
+    distant.replace(70, 9, "0.3800000");
+    distant.replace(92, 11, " 13.7000000");
+    struct Case {
+        std::string line;
+        const char* file;
+        const char* valid;
+        const char* window;
+    };
+    const Case cases[] = {
+        {ceres, "CERES.KPL", "# valid 2458965.5 2459035.5 good\n", " within 35 days of "},
+        {eros, "EROS.KPL", "# valid 2461150.5 2461250.5 good\n", " within 50 days of "},
+        {distant, "CERES.KPL", "# valid 2458880.5 2459120.5 good\n", " within 120 days of "},
+        {encke, "2P.KPL", "# valid 2455170.5 2455230.5 good\n", " within 30 days of "},
+        {hale_bopp, "C1995O1.KPL", "# valid 2458873.5 2458933.5 good\n", " within 30 days of "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        dir_.write("one.txt", c.line + "\n");
+        const ProcessResult r = import({"-f", "one.txt"});
+        ASSERT_EQ(0, r.status) << r.err;
+        const std::string text = read_file(dir_ / c.file);
+        EXPECT_NE(std::string::npos, text.find("\n" + std::string(c.valid))) << text;
+        EXPECT_NE(std::string::npos, text.find(c.window)) << text;
+        EXPECT_EQ(std::string::npos, text.find("0.1 arcsecond")) << "no other body's window";
+    }
 }
 
 // Every name that -n accepts is found by orbpos as it was given, from the

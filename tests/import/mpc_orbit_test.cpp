@@ -455,4 +455,36 @@ TEST(MpcOrbit, GivenNames) {
     }
 }
 
+// The kinds of orbit, parted by the perihelion distance q = a (1 - e).
+TEST(MpcOrbit, OrbitKinds) {
+    using orbpos::OrbitKind;
+    struct Case {
+        double semi_major_axis_au;
+        double eccentricity;
+        const char* why;
+        OrbitKind expected;
+        bool comet;
+    };
+    constexpr Case cases[] = {
+        {2.7676569, 0.0775571, "Ceres, q = 2.55", OrbitKind::main_belt, false},
+        {1.4582437, 0.2228780, "Eros, q = 1.133", OrbitKind::near_earth, false},
+        {2.6, 0.5, "q = 1.3 exactly is no longer near-Earth", OrbitKind::main_belt, false},
+        {2.6, 0.50001, "q just under 1.3", OrbitKind::near_earth, false},
+        {5.2, 0.05, "a Trojan, q = 4.94", OrbitKind::main_belt, false},
+        {11.0, 0.5, "q = 5.5 exactly", OrbitKind::distant, false},
+        {13.7, 0.38, "Chiron-like, q = 8.49", OrbitKind::distant, false},
+        {67.8, 0.44, "Eris-like, q = 38", OrbitKind::distant, false},
+        {20.0, 0.95, "a long orbit that comes in to q = 1", OrbitKind::near_earth, false},
+        {2.2, 0.85, "Encke: every comet line is a comet", OrbitKind::comet, true},
+        {250.0, 0.995, "Hale-Bopp", OrbitKind::comet, true},
+    };
+    for (const Case& c : cases) {
+        orbpos::MpcOrbit orbit = {};
+        orbit.comet = c.comet;
+        orbit.semi_major_axis_au = c.semi_major_axis_au;
+        orbit.eccentricity = c.eccentricity;
+        EXPECT_EQ(c.expected, orbpos::orbit_kind(orbit)) << c.why;
+    }
+}
+
 } // namespace
