@@ -20,7 +20,8 @@ constexpr double distant_perihelion_au = 5.5;
 
 // The measured windows, days either side of the epoch (README): each kind's
 // shortest window among the bodies measured (main belt 37, near-Earth 53,
-// distant 121, comets 33 days), rounded down to 5 days.
+// distant 121, comets 33 days), rounded down to 5 days.  Far comets: their
+// windows, Hale-Bopp's and Halley's, are longer than the distant kind's.
 struct KindWindow {
     OrbitKind kind;
     double days;
@@ -29,8 +30,8 @@ struct KindWindow {
 constexpr KindWindow kind_windows[] = {
     {OrbitKind::main_belt, 35, "main-belt asteroids ((1) Ceres to (4) Vesta)"},
     {OrbitKind::near_earth, 50, "near-Earth asteroids ((433) Eros, (99942) Apophis)"},
-    {OrbitKind::distant, 120, "distant objects ((2060) Chiron)"},
-    {OrbitKind::comet, 30, "comets (2P/Encke, 1P/Halley)"},
+    {OrbitKind::distant, 120, "distant objects ((2060) Chiron, far comets)"},
+    {OrbitKind::comet, 30, "comets (2P/Encke)"},
 };
 
 const KindWindow& window_of(OrbitKind kind) {
@@ -133,7 +134,9 @@ void append_validity(BoundedText& w, const MpcOrbit& orbit) {
 
 OrbitKind orbit_kind(const MpcOrbit& orbit) {
     if (orbit.comet) {
-        return OrbitKind::comet;
+        // Far out, a comet moves as slowly as a Centaur; near the Sun it is a comet.
+        const double radius_au = compute_position(elements_of(orbit), orbit.epoch_jd).radius;
+        return radius_au >= distant_perihelion_au ? OrbitKind::distant : OrbitKind::comet;
     }
     const double perihelion_au = orbit.semi_major_axis_au * (1 - orbit.eccentricity);
     if (perihelion_au < near_earth_perihelion_au) {

@@ -18,11 +18,12 @@ ElementSet elements_of(const MpcOrbit& orbit);
 // The kinds of orbit whose files go stale at their own pace.
 enum class OrbitKind { main_belt, near_earth, distant, comet };
 
-// The kind of an orbit: comet for a comet's line; for a minor planet,
-// near_earth if its perihelion distance a (1 - e) is under 1.3 au, distant
-// if it is 5.5 au or more (beyond Jupiter's orbit: Centaurs and the
-// trans-Neptunian objects), main_belt otherwise (Mars-crossers, the belt,
-// Hildas and Jupiter's Trojans too).
+// The kind of an orbit.  For a minor planet: near_earth if its perihelion
+// distance a (1 - e) is under 1.3 au, distant if it is 5.5 au or more
+// (beyond Jupiter's orbit: Centaurs and the trans-Neptunian objects),
+// main_belt otherwise (Mars-crossers, the belt, Hildas and Jupiter's Trojans
+// too).  For a comet's line: distant if the comet is 5.5 au or more from the
+// Sun at the epoch, comet otherwise.
 OrbitKind orbit_kind(const MpcOrbit& orbit);
 
 // Days either side of the epoch within which a file of the kind was measured

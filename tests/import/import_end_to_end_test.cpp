@@ -197,7 +197,8 @@ TEST_F(Import, GivenName) {
 }
 
 // Each file says over which dates it is good: its epoch -/+ its kind's
-// window, as measured against DE431 (35, 50, 120 and 30 days).  The Julian
+// window, as measured against DE431 (35, 50, 120 and 30 days); Hale-Bopp,
+// 42 au out at its epoch, is distant.  The Julian
 // Days of the epochs are counted by hand from the calendar dates.
 TEST_F(Import, ValidSpanPerKindOfOrbit) {
     std::string distant = ceres; // Ceres moved out to a = 13.7 au, e = 0.38: q = 8.49 au
@@ -214,7 +215,7 @@ TEST_F(Import, ValidSpanPerKindOfOrbit) {
         {eros, "EROS.KPL", "# valid 2461150.5 2461250.5 good\n", " within 50 days of "},
         {distant, "CERES.KPL", "# valid 2458880.5 2459120.5 good\n", " within 120 days of "},
         {encke, "2P.KPL", "# valid 2455170.5 2455230.5 good\n", " within 30 days of "},
-        {hale_bopp, "C1995O1.KPL", "# valid 2458873.5 2458933.5 good\n", " within 30 days of "},
+        {hale_bopp, "C1995O1.KPL", "# valid 2458783.5 2459023.5 good\n", " within 120 days of "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

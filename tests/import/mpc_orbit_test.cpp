@@ -475,15 +475,36 @@ TEST(MpcOrbit, OrbitKinds) {
         {13.7, 0.38, "Chiron-like, q = 8.49", OrbitKind::distant, false},
         {67.8, 0.44, "Eris-like, q = 38", OrbitKind::distant, false},
         {20.0, 0.95, "a long orbit that comes in to q = 1", OrbitKind::near_earth, false},
-        {2.2, 0.85, "Encke: every comet line is a comet", OrbitKind::comet, true},
-        {250.0, 0.995, "Hale-Bopp", OrbitKind::comet, true},
+        {2.2, 0.85, "Encke at perihelion", OrbitKind::comet, true},
+        {250.0, 0.995, "Hale-Bopp at perihelion, 1.25 au out", OrbitKind::comet, true},
     };
     for (const Case& c : cases) {
-        orbpos::MpcOrbit orbit = {};
+        orbpos::MpcOrbit orbit = {}; // at perihelion: the mean anomaly is 0
         orbit.comet = c.comet;
         orbit.semi_major_axis_au = c.semi_major_axis_au;
         orbit.eccentricity = c.eccentricity;
         EXPECT_EQ(c.expected, orbpos::orbit_kind(orbit)) << c.why;
+    }
+    // A comet is distant while it is 5.5 au or more from the Sun at the
+    // epoch: at aphelion r = a (1 + e).
+    struct Far {
+        double semi_major_axis_au;
+        double eccentricity;
+        OrbitKind expected;
+    };
+    constexpr Far far[] = {
+        {2.2, 0.85, OrbitKind::comet},     // Encke, r = 4.07
+        {3.0, 0.9, OrbitKind::distant},    // r = 5.7
+        {17.8, 0.967, OrbitKind::distant}, // Halley, r = 35
+        {2.75, 0.9, OrbitKind::comet},     // r = 5.225
+    };
+    for (const Far& c : far) {
+        orbpos::MpcOrbit orbit = {};
+        orbit.comet = true;
+        orbit.semi_major_axis_au = c.semi_major_axis_au;
+        orbit.eccentricity = c.eccentricity;
+        orbit.mean_anomaly_deg = 180;
+        EXPECT_EQ(c.expected, orbpos::orbit_kind(orbit)) << c.semi_major_axis_au;
     }
 }
 

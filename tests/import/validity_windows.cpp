@@ -433,7 +433,14 @@ int main(int argc, char* argv[]) {
         {"(2060) Chiron 2024-03-31", nullptr, OrbitKind::distant, SE_CHIRON, 2460400.5, 4, {}},
         {"(2060) Chiron 2020-05-31", nullptr, OrbitKind::distant, SE_CHIRON, 2459000.5, 4, {}},
         {"2P/Encke 2010-01-04", orbpos_test::encke_2010_line, OrbitKind::comet, -1, 0, 0.5, {}},
-        {"1P/Halley 2026-10-17", orbpos_test::halley_2026_line, OrbitKind::comet, -1, 0, 4, {}},
+        {"C/1995 O1 (Hale-Bopp) 2020-02-24",
+         orbpos_test::hale_bopp_line,
+         OrbitKind::distant,
+         -1,
+         0,
+         4,
+         {}},
+        {"1P/Halley 2026-10-17", orbpos_test::halley_2026_line, OrbitKind::distant, -1, 0, 4, {}},
     };
     bool ok = true;
     // The integrator first: DE431's Ceres and Chiron from their states.
