@@ -32,14 +32,26 @@ int slots_live = 0; // of them, still staged
 unsigned long temporaries_made = 0;
 sigset_t held_previous;
 
-// Only async-signal-safe calls: unlinkat and _exit.
-void on_stop(int /*signal*/) {
+// Only async-signal-safe calls: unlinkat, raise and _exit.
+void remove_staged() {
     for (int slot = 0; slot < files_per_batch; ++slot) {
         if (slot_live[slot] != 0) {
             (void)unlinkat(directory_fd, temporary_names[slot], 0);
         }
     }
+}
+
+void on_stop(int /*signal*/) {
+    remove_staged();
     _exit(status_break);
+}
+
+// A listing into a closed pipe ends the run as SIGPIPE does, but without
+// leaving the staged temporaries behind: the handler is reset on entry and
+// the signal not held, so raising it again ends the process.
+void on_broken_pipe(int signal_number) {
+    remove_staged();
+    (void)raise(signal_number);
 }
 
 sigset_t stop_signals() {
@@ -134,6 +146,15 @@ void install_temporary_file_cleanup() {
     (void)sigaction(SIGINT, &action, nullptr);
     (void)sigaction(SIGTERM, &action, nullptr);
     (void)sigaction(SIGHUP, &action, nullptr);
+    struct sigaction previous = {};
+    if (sigaction(SIGPIPE, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) {
+        return; // an ignored SIGPIPE stays ignored: the listing then fails with EPIPE
+    }
+    struct sigaction broken_pipe = {};
+    broken_pipe.sa_handler = on_broken_pipe;
+    broken_pipe.sa_flags = SA_RESETHAND | SA_NODEFER;
+    broken_pipe.sa_mask = stop_signals();
+    (void)sigaction(SIGPIPE, &broken_pipe, nullptr);
 }
 
 void hold_breaks() {

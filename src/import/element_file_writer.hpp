@@ -36,7 +36,8 @@ enum class WriteOutcome {
 bool open_target_directory(const char* path, int* error);
 
 // Installs the handlers for SIGINT, SIGTERM and SIGHUP that remove the
-// staged temporaries and end the process with status 2.
+// staged temporaries and end the process with status 2, and for SIGPIPE
+// (unless it is ignored) one that removes them before the signal ends it.
 void install_temporary_file_cleanup();
 
 // What stands at name in the target directory now: written if nothing,

@@ -330,6 +330,36 @@ TEST_F(Import, DirectoryInPlaceOfAFile) {
     }
 }
 
+// A listing into a closed pipe: SIGPIPE still ends the run (or, ignored, a
+// write error), and the staged temporaries are never left behind.
+TEST_F(Import, ClosedPipeLeavesNoTemporary) {
+    std::string text;
+    for (int i = 1; i <= 5000; ++i) {
+        text += minor_planet(i, "Body" + std::to_string(i)) + "\n";
+    }
+    dir_.write("many.txt", text);
+    setup_.stdout_target = StdoutTarget::broken_pipe;
+    for (const bool ignored : {false, true}) {
+        SCOPED_TRACE(ignored ? "SIGPIPE ignored" : "SIGPIPE");
+        const std::string out = dir_.make_dir(ignored ? "ignored" : "default");
+        setup_.ignore_sigpipe = ignored;
+        setup_.timeout_ms = 60000;
+        const ProcessResult r = import({"-d", out, "many.txt"});
+        const std::set<std::string> files = files_in(out);
+        for (const std::string& name : files) {
+            ASSERT_NE('.', name[0]) << "a temporary is left: " << name;
+        }
+        if (ignored) {
+            EXPECT_EQ(1, r.status);
+            EXPECT_EQ("orbpos-import: write error: Broken pipe\n", r.err);
+            EXPECT_EQ(5000u, files.size()) << "every file is still written";
+        } else {
+            EXPECT_EQ(SIGPIPE, r.signal);
+            EXPECT_LT(files.size(), 5000u);
+        }
+    }
+}
+
 // A break or a stop in the middle of a large import: every file written is
 // listed, every line whole, and no temporary file is left.
 TEST_F(Import, BreakListsEveryFileWritten) {
