@@ -9,7 +9,8 @@ seconds=${FUZZ_SECONDS:-60}
 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
     -DORBPOS_FUZZ=ON >/dev/null
 cmake --build build-fuzz -j "$(nproc 2>/dev/null || echo 2)" \
-    --target fuzz_number fuzz_reader fuzz_run fuzz_mpc_line fuzz_table fuzz_named_input >/dev/null
+    --target fuzz_number fuzz_reader fuzz_run fuzz_mpc_line fuzz_table fuzz_named_input \
+    fuzz_catalogue >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work" /tmp/orbpos-fuzz-*' EXIT
@@ -33,6 +34,9 @@ run_target fuzz_number tests/elements/corpus_number -max_len=4096
 run_target fuzz_reader tests/elements/corpus_reader -max_len=65536
 run_target fuzz_run tests/driver/corpus_run -max_len=8192 -close_fd_mask=2
 run_target fuzz_mpc_line tests/import/corpus_mpc_line -max_len=1024
+# Each input opens a memory stream with its stdio buffer, which
+# AddressSanitizer holds in quarantine: the memory grows without a leak.
+run_target fuzz_catalogue tests/sky/corpus_catalogue -max_len=4096 -rss_limit_mb=2048
 # Each input allocates a 64 KiB read buffer and zlib's window, which
 # AddressSanitizer holds in quarantine: the memory grows without a leak.
 run_target fuzz_named_input tests/base/corpus_named_input -max_len=4096 -rss_limit_mb=2048

@@ -115,7 +115,7 @@ TEST(SkyCatalogue, RowsEqualOrbposSkyOnTheImportedElementFiles) {
     const TempDir dir;
     // Under valgrind each run takes a second: fewer synthetic lines there.
     const std::string synthetic =
-        make_catalogue(dir, "synthetic.dat", orbpos_test::under_wrapper() ? 4 : 40, 3);
+        make_catalogue(dir, "synthetic.dat", orbpos_test::under_wrapper() ? 1 : 40, 3);
     std::vector<std::string> lines = {orbpos_test::ceres_line, orbpos_test::ceres_2023_line,
                                       orbpos_test::hale_bopp_line};
     for (const std::string& line : orbit_lines(synthetic)) {
@@ -195,7 +195,8 @@ TEST(SkyCatalogue, OneRowPerBodyInTheCatalogueOrderWithTheDesignationFirst) {
 // The same catalogue every way it can arrive: the rows must not change.
 TEST(SkyCatalogue, CompressedPipedAndCrlfCataloguesGiveTheSameRows) {
     const TempDir dir;
-    const std::string plain = make_catalogue(dir, "cat.dat", 3000, 5);
+    const int lines = orbpos_test::under_wrapper() ? 300 : 3000;
+    const std::string plain = make_catalogue(dir, "cat.dat", lines, 5);
     const std::string text = read_file(plain);
     std::string crlf;
     for (const char c : text) {
@@ -213,7 +214,7 @@ TEST(SkyCatalogue, CompressedPipedAndCrlfCataloguesGiveTheSameRows) {
 
     const ProcessResult expected = sky({"-j", "3", "-c", "cat.dat", "2026-12-20"}, dir.path());
     ASSERT_EQ(0, expected.status) << expected.err;
-    EXPECT_EQ(3001U, split(expected.out, '\n').size());
+    EXPECT_EQ(static_cast<std::size_t>(lines) + 1, split(expected.out, '\n').size());
     struct Case {
         std::vector<std::string> args;
         const char* why;
@@ -325,6 +326,9 @@ TEST(SkyCatalogue, AnyNumberOfThreadsGivesTheSameBytes) {
 }
 
 TEST(SkyCatalogue, ABreakEndsTheRunWithWholeRowsAndStatusTwo) {
+    if (orbpos_test::under_wrapper()) {
+        GTEST_SKIP() << "timing of a break under a wrapper";
+    }
     const TempDir dir;
     const std::string plain = make_catalogue(dir, "cat.dat", 20000, 19);
     // Twenty copies: a run of a few seconds on one thread.
@@ -356,7 +360,8 @@ TEST(SkyCatalogue, ABreakEndsTheRunWithWholeRowsAndStatusTwo) {
 
 TEST(SkyCatalogue, AClosedPipeAndAFullDisk) {
     const TempDir dir;
-    make_catalogue(dir, "cat.dat", 20000, 23);
+    // More rows than a pipe holds, so the closed pipe is met while writing.
+    make_catalogue(dir, "cat.dat", orbpos_test::under_wrapper() ? 2000 : 20000, 23);
     for (const char* threads : {"1", "8"}) {
         SCOPED_TRACE(threads);
         const ProcessResult full =
