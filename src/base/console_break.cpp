@@ -17,9 +17,18 @@ volatile std::sig_atomic_t output_begun = 0;
 volatile std::sig_atomic_t break_arrived = 0;
 volatile std::sig_atomic_t temporary_registered = 0;
 char temporary_path[PATH_MAX];
+void (*volatile break_cleanup)() = nullptr;
 
-// Only async-signal-safe calls: unlink, _exit and the flag's store.
+// Only async-signal-safe calls: unlink, _exit, the flag's store, and the
+// cleanup, which promises the same.
 void on_break(int /*signal*/) {
+    if (break_cleanup != nullptr) {
+        break_cleanup();
+        if (temporary_registered != 0) {
+            (void)unlink(temporary_path);
+        }
+        _exit(status_break);
+    }
     if (temporary_registered != 0) {
         (void)unlink(temporary_path);
         _exit(status_break);
@@ -109,6 +118,11 @@ int make_break_temporary(char* path_template) {
 
 void clear_break_temporary() {
     temporary_registered = 0;
+}
+
+void set_break_cleanup(void (*cleanup)()) {
+    const BlockedBreaks blocked;
+    break_cleanup = cleanup;
 }
 
 } // namespace orbpos

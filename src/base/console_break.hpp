@@ -11,7 +11,8 @@
 // stop removes it and ends the process at once with status 2, whether
 // output has begun or not: what is still buffered in stdio is then lost, so
 // a command that lists what it has written flushes each listing before it
-// registers its next temporary.
+// registers its next temporary.  A command that keeps several temporaries
+// at once (set_break_cleanup) has them removed the same way.
 #pragma once
 
 namespace orbpos {
@@ -49,5 +50,13 @@ int make_break_temporary(char* path_template);
 
 // Forgets the registered temporary (once it is renamed or removed).
 void clear_break_temporary();
+
+// Sets the routine that removes a command's temporaries on a break or a
+// stop, which then ends the process at once with status 2 whether output
+// has begun or not.  The routine runs in the signal handler: it may make
+// async-signal-safe calls only, and what the command has handed to standard
+// output must be written out whenever breaks are not held.
+//   cleanup  the routine, or nullptr for none
+void set_break_cleanup(void (*cleanup)());
 
 } // namespace orbpos

@@ -1,6 +1,6 @@
 #include "import/element_file_writer.hpp"
 
-#include "base/exit_status.hpp"
+#include "base/console_break.hpp"
 
 #include <cerrno>
 #include <csignal>
@@ -19,8 +19,9 @@ constexpr std::size_t temporary_name_size = 48;
 // file of the same name is left over from an earlier run at most.
 constexpr int most_name_tries = 100;
 
-// The target directory and the staged temporaries, for the signal handler
-// to remove: static because a handler can reach nothing else.  A slot is
+// The target directory and the staged temporaries, for the break handler
+// to remove (set_break_cleanup): static because a handler can reach nothing
+// else.  A slot is
 // marked live before its file is created and cleared after it is renamed or
 // removed, each with breaks held, so the handler knows of every temporary.
 int directory_fd = -1;
@@ -32,18 +33,13 @@ int slots_live = 0; // of them, still staged
 unsigned long temporaries_made = 0;
 sigset_t held_previous;
 
-// Only async-signal-safe calls: unlinkat, raise and _exit.
+// Only async-signal-safe calls: unlinkat and raise.
 void remove_staged() {
     for (int slot = 0; slot < files_per_batch; ++slot) {
         if (slot_live[slot] != 0) {
             (void)unlinkat(directory_fd, temporary_names[slot], 0);
         }
     }
-}
-
-void on_stop(int /*signal*/) {
-    remove_staged();
-    _exit(status_break);
 }
 
 // A listing into a closed pipe ends the run as SIGPIPE does, but without
@@ -140,12 +136,8 @@ bool open_target_directory(const char* path, int* error) {
 }
 
 void install_temporary_file_cleanup() {
-    struct sigaction action = {};
-    action.sa_handler = on_stop;
-    action.sa_mask = stop_signals();
-    (void)sigaction(SIGINT, &action, nullptr);
-    (void)sigaction(SIGTERM, &action, nullptr);
-    (void)sigaction(SIGHUP, &action, nullptr);
+    install_break_handler_for_files();
+    set_break_cleanup(remove_staged);
     struct sigaction previous = {};
     if (sigaction(SIGPIPE, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) {
         return; // an ignored SIGPIPE stays ignored: the listing then fails with EPIPE

@@ -35,9 +35,10 @@ enum class WriteOutcome {
 // Returns false with *error set if it cannot be opened as a directory.
 bool open_target_directory(const char* path, int* error);
 
-// Installs the handlers for SIGINT, SIGTERM and SIGHUP that remove the
-// staged temporaries and end the process with status 2, and for SIGPIPE
-// (unless it is ignored) one that removes them before the signal ends it.
+// Installs the commands' break handler for SIGINT, SIGTERM and SIGHUP with
+// the removal of the staged temporaries as its cleanup (it then ends the
+// process with status 2), and for SIGPIPE, unless it is ignored, a handler
+// that removes them before the signal ends the process.
 void install_temporary_file_cleanup();
 
 // What stands at name in the target directory now: written if nothing,
