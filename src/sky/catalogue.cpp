@@ -54,9 +54,10 @@ struct RefusedLine {
 // The rows and refusals of one block, in its lines' order.  Both grow as
 // needed and keep their room for the slot's next block.
 struct ChunkResult {
-    long lines;  // lines in the block
-    long bodies; // orbit lines computed
-    long rows;   // rows kept
+    long lines;       // lines in the block
+    long orbit_lines; // lines with an orbit line's layout, read or refused
+    long bodies;      // orbit lines computed
+    long rows;        // rows kept
     std::vector<char> rows_text;
     std::size_t rows_used;
     std::vector<RefusedLine> refusals;
@@ -82,6 +83,7 @@ struct CatalogueSky {
 // The whole run's counts, for the summary line.
 struct Totals {
     long lines;
+    long orbit_lines;
     long bodies;
     long rows;
     long refused;
@@ -146,6 +148,7 @@ void compute_line(const CatalogueSky& sky, const char* text, std::size_t length,
         refuse(result, line, "not an orbit line of either Minor Planet Center format");
         return;
     }
+    ++result.orbit_lines;
     MpcOrbit orbit;
     const char* reason = read_mpc_orbit_of_shape(text, length, kind, OrbitShapes::any, &orbit);
     if (reason != nullptr) {
@@ -231,6 +234,7 @@ void mark_header(const TextBlock& block, HeaderMarks* marks) {
 void compute_block(const CatalogueSky& sky, const TextBlock& block, bool first,
                    ChunkResult& result) {
     result.lines = 0;
+    result.orbit_lines = 0;
     result.bodies = 0;
     result.rows = 0;
     result.rows_used = 0;
@@ -299,6 +303,7 @@ Written write_chunk(Writer& writer, const ChunkResult& result) {
                 refused.reason);
     }
     writer.totals.lines += result.lines;
+    writer.totals.orbit_lines += result.orbit_lines;
     writer.totals.bodies += result.bodies;
     writer.totals.rows += result.rows;
     writer.totals.refused += static_cast<long>(result.refusals.size());
@@ -541,6 +546,11 @@ int report(const Writer& writer, Written outcome, const NamedInput& input,
     if (outcome == Written::failed) {
         message("write error: %s", std::strerror(writer.error));
     }
+    // As orbpos-import says it: an input without one orbit line is no catalogue.
+    const bool no_orbit_lines = outcome == Written::written && !read_failed && t.orbit_lines == 0;
+    if (no_orbit_lines) {
+        message("%s: no orbit lines", writer.label);
+    }
     if (outcome != Written::broken_pipe) { // a closed pipe ends a filter quietly
         message("%s: %ld lines, %ld orbits computed, %ld rows written, %ld lines refused%s",
                 writer.label, t.lines, t.bodies, t.rows, t.refused,
@@ -555,7 +565,7 @@ int report(const Writer& writer, Written outcome, const NamedInput& input,
     case Written::written:
         break;
     }
-    return t.refused > 0 || read_failed ? status_failure : status_success;
+    return t.refused > 0 || read_failed || no_orbit_lines ? status_failure : status_success;
 }
 
 } // namespace

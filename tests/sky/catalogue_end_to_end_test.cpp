@@ -294,6 +294,20 @@ TEST(SkyCatalogue, BadLinesAreReportedInOrderAndTheRunGoesOn) {
     EXPECT_EQ(one.err, many.err) << "and the same messages in the same order";
 }
 
+TEST(SkyCatalogue, AnInputWithoutOrbitLinesIsAnError) {
+    const TempDir dir;
+    dir.write("empty.txt", "");
+    dir.write("header.txt", "Some title\n" + std::string(202, '-') + "\n\n");
+    for (const char* file : {"empty.txt", "header.txt"}) {
+        SCOPED_TRACE(file);
+        const ProcessResult r = sky({"-c", file, "2026-12-20"}, dir.path());
+        EXPECT_EQ(1, r.status);
+        EXPECT_EQ(0U, rows_of(r.out).size());
+        EXPECT_EQ(0U, r.err.find(std::string("orbpos-sky: ") + file + ": no orbit lines\n"))
+            << r.err;
+    }
+}
+
 TEST(SkyCatalogue, TheHeaderIsSkippedAndAnOrbitLineInItIsReported) {
     const TempDir dir;
     std::string ceres_shifted = orbpos_test::ceres_line;
