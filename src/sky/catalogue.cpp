@@ -4,6 +4,7 @@
 #include "base/exit_status.hpp"
 #include "base/message.hpp"
 #include "base/named_input.hpp"
+#include "import/element_text.hpp"
 #include "import/mpc_orbit.hpp"
 #include "sky/catalogue_body.hpp"
 #include "sky/catalogue_lines.hpp"
@@ -61,6 +62,9 @@ struct ChunkResult {
     std::vector<char> rows_text;
     std::size_t rows_used;
     std::vector<RefusedLine> refusals;
+    long stale;             // bodies whose elements are not good at the date
+    long first_stale_index; // the first of them, or -1
+    char first_stale[sizeof MpcOrbit::readable + 160]; // what is said of it
 };
 
 // A block on its way from the reader through a computing thread to the
@@ -87,6 +91,7 @@ struct Totals {
     long bodies;
     long rows;
     long refused;
+    long stale;
 };
 
 // ---------------------------------------------------------------- lines
@@ -119,6 +124,45 @@ bool finite_place(const SkyPlace& place) {
         }
     }
     return !place.has_magnitude || std::isfinite(place.magnitude);
+}
+
+// The days either side of its epoch within which a line's elements are good,
+// as orbpos-import's element file of the line says it.  orbpos-import
+// writes no file for an open orbit; such a comet is given the window of a
+// comet, or of a distant body from 5.5 au, by its distance at the epoch.
+double good_window_days(const MpcOrbit& orbit, const CatalogueBody& body) {
+    if (!orbit.comet || orbit.eccentricity < 1) {
+        return validity_window_days(orbit_kind(orbit));
+    }
+    constexpr double distant_au = 5.5;
+    double at_epoch[3];
+    const bool finite = universal_position(body.orbit, orbit.epoch_jd, at_epoch, nullptr);
+    const double r = std::hypot(at_epoch[0], at_epoch[1], at_epoch[2]);
+    return validity_window_days(finite && r >= distant_au ? OrbitKind::distant : OrbitKind::comet);
+}
+
+// Counts a body whose elements are used outside the span they are good for,
+// and words the first such, as the single-file mode's warning does.
+void note_stale(const CatalogueSky& sky, const MpcOrbit& orbit, const CatalogueBody& body,
+                long line, ChunkResult& result) {
+    const double window = good_window_days(orbit, body);
+    if (!(std::fabs(sky.now.tt_jd - orbit.epoch_jd) > window)) {
+        return;
+    }
+    if (result.stale++ > 0) {
+        return;
+    }
+    char from[32];
+    char to[32];
+    char jd[32];
+    *put_shortest(orbit.epoch_jd - window, from) = '\0';
+    *put_shortest(orbit.epoch_jd + window, to) = '\0';
+    *put_shortest(sky.now.tt_jd, jd) = '\0';
+    result.first_stale_index = line;
+    char designation[sizeof MpcOrbit::readable];
+    *put_designation(orbit.readable, designation) = '\0';
+    (void)std::snprintf(result.first_stale, sizeof result.first_stale,
+                        "%s is good for %s-%s; JD %s lies outside it", designation, from, to, jd);
 }
 
 bool kept(const CatalogueRequest& request, const SkyPlace& place) {
@@ -167,6 +211,7 @@ void compute_line(const CatalogueSky& sky, const char* text, std::size_t length,
         return;
     }
     ++result.bodies;
+    note_stale(sky, orbit, body, line, result);
     if (!kept(*sky.request, place)) {
         return;
     }
@@ -239,6 +284,8 @@ void compute_block(const CatalogueSky& sky, const TextBlock& block, bool first,
     result.rows = 0;
     result.rows_used = 0;
     result.refusals.clear();
+    result.stale = 0;
+    result.first_stale_index = -1;
     HeaderMarks marks;
     if (first) {
         mark_header(block, &marks);
@@ -307,6 +354,12 @@ Written write_chunk(Writer& writer, const ChunkResult& result) {
     writer.totals.bodies += result.bodies;
     writer.totals.rows += result.rows;
     writer.totals.refused += static_cast<long>(result.refusals.size());
+    if (result.stale > 0 && writer.totals.stale == 0) {
+        message("%s:%ld: %s", writer.label,
+                writer.totals.lines - result.lines + result.first_stale_index + 1,
+                result.first_stale);
+    }
+    writer.totals.stale += result.stale;
     return Written::written;
 }
 
@@ -552,8 +605,13 @@ int report(const Writer& writer, Written outcome, const NamedInput& input,
         message("%s: no orbit lines", writer.label);
     }
     if (outcome != Written::broken_pipe) { // a closed pipe ends a filter quietly
-        message("%s: %ld lines, %ld orbits computed, %ld rows written, %ld lines refused%s",
-                writer.label, t.lines, t.bodies, t.rows, t.refused,
+        char stale[96] = "";
+        if (t.stale > 0) {
+            (void)std::snprintf(stale, sizeof stale,
+                                ", %ld outside the span their elements are good for", t.stale);
+        }
+        message("%s: %ld lines, %ld orbits computed%s, %ld rows written, %ld lines refused%s",
+                writer.label, t.lines, t.bodies, stale, t.rows, t.refused,
                 outcome == Written::interrupted ? " before the break" : "");
     }
     switch (outcome) {

@@ -187,9 +187,15 @@ TEST(SkyCatalogue, OneRowPerBodyInTheCatalogueOrderWithTheDesignationFirst) {
     EXPECT_EQ("C/1995 O1 (Hale-Bopp)", rows[0][0]);
     EXPECT_EQ("(1) Ceres", rows[1][0]);
     EXPECT_EQ("C/2015 A2 (PANSTARRS)", rows[2][0]) << "a parabolic orbit is computed";
-    EXPECT_EQ("orbpos-sky: mixed.txt: 3 lines, 3 orbits computed, 3 rows written, 0 lines "
-              "refused\n",
-              r.err);
+    // Hale-Bopp's elements of epoch 2020-02-24 are good for 120 days either
+    // side (the distant kind's window: it is 40 au out); the date is 2461394.5
+    // UTC, 2461394.5 + 69.184 s in TT.
+    EXPECT_EQ("orbpos-sky: mixed.txt:1: C/1995 O1 (Hale-Bopp) is good for 2458783.5-2459023.5; "
+              "JD 2461394.500800741 lies outside it\n"
+              "orbpos-sky: mixed.txt: 3 lines, 3 orbits computed, 3 outside the span their "
+              "elements are good for, 3 rows written, 0 lines refused\n",
+              r.err)
+        << "the first stale body said once, all of them counted, the status unchanged";
 }
 
 // The same catalogue every way it can arrive: the rows must not change.
@@ -314,7 +320,7 @@ TEST(SkyCatalogue, TheHeaderIsSkippedAndAnOrbitLineInItIsReported) {
     ceres_shifted.insert(40, " ");
     dir.write("head.dat", "Some title\nDes'n     H     G   Epoch\n" + ceres_shifted + "\n" +
                               std::string(202, '-') + "\n" + orbpos_test::ceres_line + "\n");
-    const ProcessResult r = sky({"-c", "head.dat", "2026-12-20"}, dir.path());
+    const ProcessResult r = sky({"-c", "head.dat", "2020-06-01"}, dir.path());
     EXPECT_EQ(1, r.status);
     EXPECT_EQ(1U, rows_of(r.out).size());
     const std::vector<std::string> messages = split(r.err, '\n');
