@@ -30,8 +30,30 @@ step "End-to-end tests under valgrind memcheck"
 cmake -S . -B build-valgrind -DCMAKE_BUILD_TYPE=Release -DORBPOS_TESTS=ON -DORBPOS_STATIC=OFF -DORBPOS_ACCURACY=OFF \
     -DORBPOS_UNTRAPPED_FALLBACK=ON
 cmake --build build-valgrind -j "$jobs" --target orbpos orbpos_end_to_end_tests
-ORBPOS_TEST_WRAPPER="valgrind -q --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite" \
-    build-valgrind/tests/orbpos_end_to_end_tests
+# valgrind runs one process on one core: the tests are split into one shard
+# a core, each shard's log shown only when it fails.
+valgrind_failed=0
+for ((shard = 0; shard < jobs; shard++)); do
+    ORBPOS_TEST_WRAPPER="valgrind -q --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite" \
+        GTEST_TOTAL_SHARDS=$jobs GTEST_SHARD_INDEX=$shard \
+        build-valgrind/tests/orbpos_end_to_end_tests >"build-valgrind/shard-$shard.log" 2>&1 &
+done
+for ((shard = 0; shard < jobs; shard++)); do
+    if ! wait -n; then
+        valgrind_failed=1
+    fi
+done
+for ((shard = 0; shard < jobs; shard++)); do
+    if [ "$valgrind_failed" -ne 0 ]; then
+        cat "build-valgrind/shard-$shard.log"
+    else
+        tail -n 1 "build-valgrind/shard-$shard.log"
+    fi
+done
+if [ "$valgrind_failed" -ne 0 ]; then
+    echo "valgrind: a shard failed (logs above)" >&2
+    exit 1
+fi
 
 step "Fuzzing"
 bash scripts/fuzz.sh

@@ -3,18 +3,20 @@
 # UndefinedBehaviorSanitizer on) and runs each for a bounded time from its
 # checked-in seed corpus with a fixed seed.  Any finding fails the script.
 #   FUZZ_SECONDS  seconds per target (default 60)
+# Each target runs on one core; as many run at once as there are cores.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-60}
+jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
     -DORBPOS_FUZZ=ON >/dev/null
-cmake --build build-fuzz -j "$(nproc 2>/dev/null || echo 2)" \
+cmake --build build-fuzz -j "$jobs" \
     --target fuzz_number fuzz_reader fuzz_run fuzz_mpc_line fuzz_table fuzz_named_input \
     fuzz_catalogue >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work" /tmp/orbpos-fuzz-*' EXIT
-run_target() {
+fuzz_one() {
     local target=$1 corpus=$2
     shift 2
     mkdir -p "$work/$target"
@@ -30,6 +32,17 @@ run_target() {
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/$target.log")
     echo "fuzz: $target: $runs executions in $seconds s, no finding"
 }
+running=0
+failed=0
+# Starts a target in the background once a core is free.
+run_target() {
+    if [ "$running" -ge "$jobs" ]; then
+        wait -n || failed=1
+        running=$((running - 1))
+    fi
+    fuzz_one "$@" &
+    running=$((running + 1))
+}
 run_target fuzz_number tests/elements/corpus_number -max_len=4096
 run_target fuzz_reader tests/elements/corpus_reader -max_len=65536
 run_target fuzz_run tests/driver/corpus_run -max_len=8192 -close_fd_mask=2
@@ -43,3 +56,8 @@ run_target fuzz_named_input tests/base/corpus_named_input -max_len=4096 -rss_lim
 # A fit allocates the solver's matrices at every step, which AddressSanitizer
 # holds in quarantine: this target's memory grows past 256 MB without a leak.
 run_target fuzz_table tests/fit/corpus_table -max_len=4096 -rss_limit_mb=2048
+while [ "$running" -gt 0 ]; do
+    wait -n || failed=1
+    running=$((running - 1))
+done
+exit "$failed"
