@@ -52,6 +52,7 @@ enum class Outcome {
     usage,
     bad_date,
     before_utc,
+    outside_earth_series,
     bad_site,
     bad_scale,
     bad_ut1,
@@ -248,7 +249,9 @@ Outcome read_date(Sky& sky, const char* text, double* jd) {
     switch (parse_sky_date(text, sky.options.scale, &date)) {
     case DateCheck::valid:
         *jd = date.jd1 + date.jd2;
-        return Outcome::written;
+        return *jd >= earth_series_first_jd && *jd < earth_series_end_jd
+                   ? Outcome::written
+                   : Outcome::outside_earth_series;
     case DateCheck::before_utc:
         return Outcome::before_utc;
     case DateCheck::malformed:
@@ -476,6 +479,10 @@ int report_outcome(const Sky& sky, Outcome outcome) {
         return usage_error(usage);
     case Outcome::bad_date:
         message("%s: not a Julian Day or a date YYYY-MM-DD[THH:MM[:SS]]", sky.bad_argument);
+        return status_failure;
+    case Outcome::outside_earth_series:
+        message("%s: the Earth's position is computed for the years 1000 to 2999 only",
+                sky.bad_argument);
         return status_failure;
     case Outcome::before_utc:
         message("%s: UTC is defined from 1960-01-01 on; give the date in TT with -T TT",

@@ -11,6 +11,14 @@ enum class TimeScale : unsigned char { utc, tt };
 // The first UTC date ERFA's table of TAI - UTC holds: 1960-01-01 0h, JD.
 inline constexpr double first_utc_jd = 2436934.5;
 
+// The years over which the Earth's series is a model of the Earth:
+// 1000-01-01 0h to 3000-01-01 0h, Julian Days.  Its own tests hold it to
+// kilometres over 1900-2100; further out its polynomial terms run away (the
+// year 50000 puts the Earth nowhere near the Sun's distance), so a date
+// outside these years is refused rather than answered.
+inline constexpr double earth_series_first_jd = 2086302.5;
+inline constexpr double earth_series_end_jd = 2816787.5;
+
 // A date as the user gave it, a Julian Day in its scale.  For UTC it is
 // ERFA's quasi Julian Day: on a day with a leap second the fraction counts
 // 86401 seconds.

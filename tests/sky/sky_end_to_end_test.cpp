@@ -177,6 +177,17 @@ TEST_F(Sky, BadInputSaysWhyAndWritesNothing) {
         {{"mars", "2436934"},
          "orbpos-sky: 2436934: UTC is defined from 1960-01-01 on; give the date in TT with -T "
          "TT\n"},
+        {{"-T", "TT", "mars", "50000-01-01"},
+         "orbpos-sky: 50000-01-01: the Earth's position is computed for the years 1000 to 2999 "
+         "only\n"},
+        {{"-T", "TT", "mars", "999-12-31T23:59"},
+         "orbpos-sky: 999-12-31T23:59: the Earth's position is computed for the years 1000 to "
+         "2999 only\n"},
+        {{"mars", "2026-12-20", "3000-01-01", "1"},
+         "orbpos-sky: 3000-01-01: the Earth's position is computed for the years 1000 to 2999 "
+         "only\n"},
+        {{"-c", "-", "1e300"},
+         "orbpos-sky: 1e300: the Earth's position is computed for the years 1000 to 2999 only\n"},
         {{"nosuch", "2026-12-20"}, "orbpos-sky: nosuch: element file not found\n"},
         {{"short", "2026-12-20"}, "orbpos-sky: short: fewer than 25 values in the element file\n"},
         {{"mars", "2026-12-20", "2026-12-19", "1"}, "orbpos-sky: the end is before the start\n"},
@@ -230,10 +241,18 @@ TEST_F(Sky, DatesAndScales) {
     EXPECT_NEAR(2461394.5 + 69.184 / 86400, number(b[0]), 1e-9);
     EXPECT_NEAR(number(a[1]), number(b[1]), 1e-8);
     EXPECT_NEAR(number(a[2]), number(b[2]), 1e-8);
-    // A leading minus of a Julian Day after the file is an operand.
+    // A leading minus of a Julian Day after the file is an operand: read as
+    // a date, and one the Earth's series does not reach.
     const ProcessResult before = sky({"-T", "TT", "mars", "-100", "-99", "1"});
-    EXPECT_EQ(0, before.status) << before.err;
-    EXPECT_EQ(2u, rows_of(before.out).size());
+    EXPECT_EQ(1, before.status);
+    EXPECT_EQ("", before.out);
+    EXPECT_EQ(
+        "orbpos-sky: -100: the Earth's position is computed for the years 1000 to 2999 only\n",
+        before.err);
+    // The first and the last day of those years are computed.
+    const ProcessResult ends = sky({"-T", "TT", "mars", "1000-01-01", "2999-12-31", "730484"});
+    EXPECT_EQ(0, ends.status) << ends.err;
+    EXPECT_EQ(2u, rows_of(ends.out).size());
 }
 
 // Rows outside the file's validity span are written, with one warning.
