@@ -3,6 +3,7 @@
 #include "base/constants.hpp"
 
 #include <cstring>
+#include <utility>
 
 namespace orbpos {
 namespace {
@@ -93,13 +94,22 @@ void note_header_line(const char* text, const char* end, HorizonsHeader* header)
     const char* const keys[] = {"Reference frame", "Coordinate systm", "Center body name",
                                 "Output units", "Output type"};
     for (std::size_t i = 0; i < sizeof keys / sizeof keys[0]; ++i) {
-        if (key == keys[i]) {
-            *values[i] = trimmed(colon + 1, end);
+        if (key != keys[i]) {
+            continue;
         }
+        std::string value = trimmed(colon + 1, end);
+        if (!values[i]->empty() && *values[i] != value && header->contradicted.empty()) {
+            header->contradicted = keys[i];
+        }
+        *values[i] = std::move(value);
     }
 }
 
 std::string row_meaning(const HorizonsHeader& header, RowMeaning* meaning) {
+    if (!header.contradicted.empty()) {
+        // Which of two lines the table's rows follow cannot be told.
+        return "the header gives two different \"" + header.contradicted + "\" lines";
+    }
     if (!plane_of(header, &meaning->equatorial)) {
         std::string said = header.reference_frame;
         if (!header.coordinate_system.empty()) {

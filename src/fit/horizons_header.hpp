@@ -15,10 +15,12 @@ struct HorizonsHeader {
     std::string centre;            // "Center body name: Sun (10)   {source: DE441}"
     std::string units;             // "Output units    : AU-D"
     std::string output_type;       // "Output type     : GEOMETRIC cartesian states"
+    std::string contradicted;      // the first of these keys given twice with two values
 };
 
 // Notes the value of one header line in *header when the line is one of
-// those above ("Key : value"); any other line is left alone.
+// those above ("Key : value"); any other line is left alone.  A key given
+// again with another value is noted as contradicted.
 //   text, end  the line, without its line feed
 void note_header_line(const char* text, const char* end, HorizonsHeader* header);
 

@@ -233,6 +233,12 @@ TEST(FitFrames, RefusedHeaders) {
          "orbpos-fit: t.txt: the header does not say the table's plane (Reference frame : "
          "Ecliptic of J2000.0 or ICRF, or ICRF/J2000.0 with its Coordinate systm); it says "
          "\"ICRF/J2000.0\"\n"},
+        // Ecliptic rows under a second, equatorial frame line would be turned
+        // by the obliquity a second time.
+        {replaced(ecliptic, ecliptic + icrf),
+         "orbpos-fit: t.txt: the header gives two different \"Reference frame\" lines\n"},
+        {replaced("Output units    : AU-D\n", "Output units    : AU-D\nOutput units    : KM-S\n"),
+         "orbpos-fit: t.txt: the header gives two different \"Output units\" lines\n"},
     };
     for (const Case& c : cases) {
         TempDir dir;
