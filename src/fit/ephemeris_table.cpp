@@ -203,6 +203,10 @@ std::string take_marker(TableReader& r, bool start_of_records, long number) {
         if (r.part == Part::records) {
             return at_line(number, "a second $$SOE before $$EOE");
         }
+        if (r.part == Part::footer) {
+            // The header of a second table is not read: its rows would take the first one's.
+            return at_line(number, "a second $$SOE after $$EOE");
+        }
         r.part = Part::records;
         return row_meaning(r.header, &r.meaning);
     }

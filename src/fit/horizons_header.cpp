@@ -106,6 +106,10 @@ void note_header_line(const char* text, const char* end, HorizonsHeader* header)
 }
 
 std::string row_meaning(const HorizonsHeader& header, RowMeaning* meaning) {
+    if (!header.output_type.empty() && header.output_type.rfind("GEOMETRIC", 0) != 0) {
+        return "the positions are not geometric (Output type : " + shown(header.output_type) +
+               "); ask for geometric states";
+    }
     if (!header.contradicted.empty()) {
         // Which of two lines the table's rows follow cannot be told.
         return "the header gives two different \"" + header.contradicted + "\" lines";
@@ -131,10 +135,6 @@ std::string row_meaning(const HorizonsHeader& header, RowMeaning* meaning) {
         return refused("units (Output units : AU-D, KM-S or KM-D)", header.units);
     }
     meaning->units_per_au = units == "AU-D" ? 1.0 : km_per_au;
-    if (!header.output_type.empty() && header.output_type.rfind("GEOMETRIC", 0) != 0) {
-        return "the positions are not geometric (Output type : " + shown(header.output_type) +
-               "); ask for geometric states";
-    }
     return {};
 }
 

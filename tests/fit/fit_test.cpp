@@ -239,6 +239,9 @@ TEST(EphemerisTable, HeadersThatDoNotSay) {
              rows,
          "the positions are not geometric (Output type : ASTROMETRIC cartesian states); ask for "
          "geometric states"},
+        {horizons_header(ecliptic_frame + equator_frame, sun, "AU-D") + rows,
+         "the header gives two different \"Reference frame\" lines"},
+        {horizons_header(ecliptic_frame + ecliptic_frame, sun, "AU-D") + rows, ""},
     };
     for (const Case& c : cases) {
         std::vector<EphemerisRow> read;
@@ -272,6 +275,8 @@ TEST(EphemerisTable, HorizonsRecords) {
         {"$$SOE\n VX= 1 VY= 2 VZ= 3\n$$EOE\n", 0, "line 21: not a Horizons vector record"},
         {"$$SOE\n$$SOE\n$$EOE\n", 0, "line 21: a second $$SOE before $$EOE"},
         {"$$EOE\n", 0, "line 20: $$EOE without its $$SOE"},
+        {"$$SOE\n" + text_record + "$$EOE\n$$SOE\n" + text_record + "$$EOE\n", 0,
+         "line 24: a second $$SOE after $$EOE"},
     };
     for (const Case& c : cases) {
         std::vector<EphemerisRow> rows;
