@@ -154,7 +154,12 @@ bool solve_universal(double elapsed_days, double q, double eccentricity, double 
             const double curvature = mu * eccentricity * s * k.c[1]; // F''(s)
             const double denominator = 2.0 * k.radius_au * k.radius_au - excess * curvature;
             const double correction = 2.0 * excess * k.radius_au / denominator;
-            if (std::fabs(correction) * std::sqrt(mu / k.radius_au) <= settled_angle ||
+            // The time still to go must be small too: far beyond the root of
+            // a hyperbola F, F'' and r are all huge, Halley's correction comes
+            // out tiny there, and the carry over that time would cancel.
+            const bool time_settled = std::fabs(excess) <= settled_angle * elapsed_days;
+            if ((time_settled &&
+                 std::fabs(correction) * std::sqrt(mu / k.radius_au) <= settled_angle) ||
                 excess == 0.0) {
                 *at_root = k;
                 *s_root = s;

@@ -41,18 +41,26 @@ ORBITS = [
 ]
 PERIHELION_JD = 2460000.5
 OFFSETS_DAYS = [-3000.0, -400.0, -30.0, -1.0, 0.5, 10.0, 100.0, 1000.0, 10000.0]
+# Hyperbolas next to the parabola with a small q, years to centuries from the
+# perihelion, where a solution that starts far beyond its root must not stop
+# there: orbit as above, then its offsets (days).
+FAR_ORBITS = [
+    ((0.005, 1.09, 30.0, 60.0, 20.0), [3652.5, -36525.0]),
+    ((0.05, 1.05, 210.0, 150.0, 100.0), [365250.0]),
+]
 
 
 def main():
     ts = load.timescale(builtin=True)
     t_perihelion = ts.tt_jd(PERIHELION_JD)
-    for q, e, node, argument, inclination in ORBITS:
+    cases = [(orbit, OFFSETS_DAYS) for orbit in ORBITS] + FAR_ORBITS
+    for (q, e, node, argument, inclination), offsets in cases:
         p = 2.0 * q if e == 1.0 else q * (1.0 + e)
         position, velocity = ele_to_vec(p, e, inclination * DEG, node * DEG,
                                         argument * DEG, 0.0, MU)
         orbit = _KeplerOrbit(Distance(au=position), Velocity(au_per_d=velocity),
                              t_perihelion, MU)
-        for offset in OFFSETS_DAYS:
+        for offset in offsets:
             jd = PERIHELION_JD + offset
             pos, vel, _, _ = orbit._at(ts.tt_jd(jd))
             print("    {%r, %r, %r, %r, %r, %r, %r, {%.17g, %.17g, %.17g}, {%.17g, %.17g, %.17g}},"
