@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -85,6 +86,16 @@ double middle_epoch(const std::vector<EphemerisRow>& rows) {
     return std::floor(middle) + 0.5;
 }
 
+// Whether -o names the table itself (or a link to it), which the file
+// written would replace.
+bool names_the_table(const char* output, const char* table) {
+    struct stat output_status = {};
+    struct stat table_status = {};
+    return std::strcmp(table, "-") != 0 && stat(output, &output_status) == 0 &&
+           stat(table, &table_status) == 0 && output_status.st_dev == table_status.st_dev &&
+           output_status.st_ino == table_status.st_ino;
+}
+
 int fail(const std::string& reason) {
     message("%s", reason.c_str());
     return status_failure;
@@ -149,6 +160,10 @@ int run_fit(int argc, char* argv[]) {
         const std::string place_problem = check_replaceable(options.output);
         if (!place_problem.empty()) {
             return fail(place_problem);
+        }
+        if (names_the_table(options.output, options.table)) {
+            return fail(std::string(options.output) +
+                        ": the table itself: the fit would replace it");
         }
     }
     std::vector<EphemerisRow> rows;

@@ -265,7 +265,8 @@ TEST_F(Fit, BlankLinesTakeNoMemory) {
 
 // -o writes the file only when the fit succeeds, through a temporary that
 // is gone afterwards: a failed fit, an epoch outside the span, a comment too
-// long or a place that cannot take the file leave the old file as it was.
+// long, a place that cannot take the file or the table itself leave the
+// old file as it was.
 TEST_F(Fit, OutputFileIsReplacedOnlyByAFit) {
     const std::string old_file = "# an older, good file\n";
     struct Case {
@@ -292,6 +293,9 @@ TEST_F(Fit, OutputFileIsReplacedOnlyByAFit) {
         {{"-o", "t.txt/M.KPL", "t.txt"},
          circle_table(40, 1),
          "orbpos-fit: t.txt/M.KPL: Not a directory\n"},
+        {{"-o", "./t.txt", "t.txt"},
+         circle_table(40, 1),
+         "orbpos-fit: ./t.txt: the table itself: the fit would replace it\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.err);
