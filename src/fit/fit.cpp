@@ -80,10 +80,15 @@ bool read_options(Options& options, int argc, char* argv[]) {
     return true;
 }
 
-// The middle date of the table, rounded to a whole day .5 (0h).
+// The middle date of the table, rounded to a whole day .5 (0h), or the
+// middle itself where that day's start lies outside a span shorter than a
+// day: an epoch outside the span is refused when given.
 double middle_epoch(const std::vector<EphemerisRow>& rows) {
-    const double middle = (rows.front().julian_day + rows.back().julian_day) / 2;
-    return std::floor(middle) + 0.5;
+    const double first = rows.front().julian_day;
+    const double last = rows.back().julian_day;
+    const double middle = (first + last) / 2;
+    const double day_start = std::floor(middle) + 0.5;
+    return day_start >= first && day_start <= last ? day_start : middle;
 }
 
 // Whether -o names the table itself (or a link to it), which the file

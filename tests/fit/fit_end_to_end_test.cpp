@@ -418,6 +418,30 @@ TEST_F(Fit, EpochOutsideTheSpan) {
     }
 }
 
+// Without -e, the epoch is the middle of the span rounded to a day's start
+// (0h, a Julian Day ending in .5), or, where that lies outside a span
+// shorter than a day, the middle itself: never outside the span.
+TEST_F(Fit, DefaultEpochLiesWithinTheSpan) {
+    struct Case {
+        int rows;
+        double step_days;
+        const char* epoch_line;
+    };
+    const Case cases[] = {
+        {40, 1, "\n2451564.5\n"},          // JD 2451545 to 2451584, middle 2451564.5
+        {41, 1, "\n2451565.5\n"},          // JD 2451545 to 2451585, middle 2451565
+        {13, 0.03125, "\n2451545.1875\n"}, // JD 2451545 to 2451545.375
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.epoch_line);
+        dir_.write("t.txt", circle_table(c.rows, c.step_days));
+        const ProcessResult r = fit({"-k", "1", "t.txt"});
+        ASSERT_EQ(0, r.status) << r.err;
+        EXPECT_NE(std::string::npos, r.out.find("# epoch (Julian Day)" + std::string(c.epoch_line)))
+            << r.out;
+    }
+}
+
 // The longest -c comment is written whole; one byte more is refused, never cut.
 TEST_F(Fit, CommentThatDoesNotFitItsLine) {
     dir_.write("t.txt", circle_table(40, 1));
