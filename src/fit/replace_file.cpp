@@ -56,6 +56,23 @@ void remove_temporary(const char* temporary) {
     errno = saved;
 }
 
+// A device or a pipe, such as /dev/null, is written into: renaming a file
+// over it would put a plain file in its place.
+std::string write_into(const char* path, const char* bytes, std::size_t length) {
+    const int fd = open(path, O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        return system_reason(path);
+    }
+    const bool written = write_whole(fd, bytes, length);
+    const int saved = errno;
+    const bool closed = close(fd) == 0;
+    if (!written || !closed) {
+        errno = written ? errno : saved;
+        return system_reason(path);
+    }
+    return {};
+}
+
 } // namespace
 
 std::string check_replaceable(const char* path) {
@@ -76,6 +93,10 @@ std::string check_replaceable(const char* path) {
 }
 
 std::string replace_file(const char* path, const char* bytes, std::size_t length) {
+    struct stat status = {};
+    if (stat(path, &status) == 0 && !S_ISREG(status.st_mode)) {
+        return write_into(path, bytes, length);
+    }
     const std::string directory = directory_of(path);
     const std::string pattern = directory + "/.orbpos-fit.XXXXXX";
     if (pattern.size() >= PATH_MAX) {

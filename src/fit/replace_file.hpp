@@ -16,6 +16,8 @@ std::string check_replaceable(const char* path);
 // to the disk, then renamed over path, and the directory flushed.  A file
 // already at path stays as it was unless the whole new one takes its
 // place.  The file's mode is 0666 less the umask, as a shell's > makes it.
+// A path that is a device or a pipe (such as /dev/null) is written into
+// instead, since a file renamed over it would take its place.
 // Returns an empty string, or the reason (the system's words), with no
 // temporary left.
 std::string replace_file(const char* path, const char* bytes, std::size_t length);

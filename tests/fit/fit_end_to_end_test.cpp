@@ -10,12 +10,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <numbers>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -416,6 +418,33 @@ TEST_F(Fit, EpochOutsideTheSpan) {
         EXPECT_EQ(c.err, r.err);
         EXPECT_EQ(c.status == 0, !r.out.empty());
     }
+}
+
+// -o naming a pipe (or a device, such as /dev/null) writes into it: a
+// file renamed over it would take its place.
+TEST_F(Fit, OutputIntoAPipeLeavesThePipe) {
+    dir_.write("circle.txt", circle_table(100, 2));
+    const ProcessResult to_stdout = fit({"-k", "1", "circle.txt"});
+    ASSERT_EQ(0, to_stdout.status) << to_stdout.err;
+    const std::string pipe = dir_ / "pipe";
+    ASSERT_EQ(0, mkfifo(pipe.c_str(), 0600));
+    // Open first, and without waiting, so that the fit's writes end in the pipe's buffer.
+    const int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_LE(0, reader);
+    const ProcessResult to_pipe = fit({"-o", "pipe", "-k", "1", "circle.txt"});
+    std::string got;
+    char buffer[4096];
+    ssize_t n = 0;
+    while ((n = read(reader, buffer, sizeof buffer)) > 0) {
+        got.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(reader);
+    EXPECT_EQ(0, to_pipe.status) << to_pipe.err;
+    EXPECT_EQ(to_stdout.out, got);
+    struct stat status = {};
+    ASSERT_EQ(0, lstat(pipe.c_str(), &status));
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+    EXPECT_EQ((std::vector<std::string>{"circle.txt", "pipe"}), names_in(dir_.path()));
 }
 
 // Without -e, the epoch is the middle of the span rounded to a day's start
