@@ -112,11 +112,11 @@ bool parse_julian_day(const char* text, double* julian_day) {
 } // namespace
 
 bool parse_date_text(const char* text, double* julian_day) {
-    // A minus after the first byte is the calendar form's; a Julian Day has none.
-    if (*text != '\0' && std::strchr(text + 1, '-') != nullptr) {
-        return parse_calendar_date(text, julian_day);
+    // A number, its exponent's minus too, is a Julian Day; no calendar date is a number.
+    if (parse_julian_day(text, julian_day)) {
+        return true;
     }
-    return parse_julian_day(text, julian_day);
+    return parse_calendar_date(text, julian_day);
 }
 
 } // namespace orbpos

@@ -19,6 +19,8 @@ TEST(DateText, JulianDaysAndCalendarDates) {
         {"2451545", 2451545.0, "a plain Julian Day"},
         {"2451545.25", 2451545.25, "with a fraction"},
         {"2.4515455e6", 2451545.5, "with an exponent"},
+        {"24515455e-1", 2451545.5, "with a negative exponent"},
+        {"-2.5E-1", -0.25, "negative, with a negative exponent"},
         {"-1000.5", -1000.5, "a negative Julian Day"},
         {"2000-01-01T12:00", 2451545.0, "J2000.0"},
         {"1858-11-17", 2400000.5, "the zero of the Modified Julian Day"},
