@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Builds orbpos and orbpos-table (Release, -O2) and prints where Mars stands
-# today, in both output forms, and for the next five days, with the shipped
-# element files found through ASTRPATH.
+# Builds the five commands (Release, -O2) and prints where Mars stands today,
+# in both output forms, for the next five days, and where to look for it
+# tonight, with the shipped element files found through ASTRPATH.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DORBPOS_TESTS=OFF >/dev/null
-cmake --build build-release -j "$(nproc 2>/dev/null || echo 2)" --target orbpos orbpos-table >/dev/null
+cmake --build build-release -j "$(nproc 2>/dev/null || echo 2)" \
+    --target orbpos orbpos-table orbpos-import orbpos-fit orbpos-sky >/dev/null
 export ASTRPATH="$PWD/elements"
 cd /
 orbpos_bin="$OLDPWD/build-release/orbpos"
@@ -16,3 +17,5 @@ echo "orbpos mars ${year}E $month $day     (exponent form: a capital E in the fi
 "$orbpos_bin" mars "${year}E" "$month" "$day"
 echo "orbpos-table mars $year-$month-$day $(date -u -d '+4 days' '+%Y-%m-%d') 1      (one row a day)"
 "$OLDPWD/build-release/orbpos-table" mars "$year-$month-$day" "$(date -u -d '+4 days' '+%Y-%m-%d')" 1
+echo "orbpos-sky mars $year-$month-${day}T22:00      (where to look from the Earth's centre, 22h UTC)"
+"$OLDPWD/build-release/orbpos-sky" mars "$year-$month-${day}T22:00"
