@@ -1,8 +1,8 @@
 // Micro-benchmarks of the computation, the number conversion, the element
 // file reader and the reader of a catalogue line.
+#include "catalogue/mpc_orbit.hpp"
 #include "elements/element_file.hpp"
 #include "elements/number_text.hpp"
-#include "import/mpc_orbit.hpp"
 #include "orbit/kepler.hpp"
 #include "orbit/position.hpp"
 

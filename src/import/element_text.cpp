@@ -13,36 +13,6 @@
 namespace orbpos {
 namespace {
 
-// Perihelion distances that part the kinds of minor planet, au: the
-// near-Earth objects' limit, and beyond Jupiter's aphelion (5.46 au).
-constexpr double near_earth_perihelion_au = 1.3;
-constexpr double distant_perihelion_au = 5.5;
-
-// The measured windows, days either side of the epoch (README): each kind's
-// shortest window among the bodies measured (main belt 37, near-Earth 53,
-// distant 121, comets 33 days), rounded down to 5 days.  Far comets: their
-// windows, Hale-Bopp's and Halley's, are longer than the distant kind's.
-struct KindWindow {
-    OrbitKind kind;
-    double days;
-    const char* measured_for; // the bodies, for the file's comment
-};
-constexpr KindWindow kind_windows[] = {
-    {OrbitKind::main_belt, 35, "main-belt asteroids ((1) Ceres to (4) Vesta)"},
-    {OrbitKind::near_earth, 50, "near-Earth asteroids ((433) Eros, (99942) Apophis)"},
-    {OrbitKind::distant, 120, "distant objects ((2060) Chiron, far comets)"},
-    {OrbitKind::comet, 30, "comets (2P/Encke)"},
-};
-
-const KindWindow& window_of(OrbitKind kind) {
-    for (const KindWindow& window : kind_windows) {
-        if (window.kind == kind) {
-            return window;
-        }
-    }
-    return kind_windows[0];
-}
-
 // A catalogue's bytes copied into a comment: a control byte shows as '?',
 // for byte 1A would end the element file's text for orbpos right there.
 void put_visible(BoundedText& w, const char* bytes, std::size_t length) {
@@ -114,54 +84,24 @@ void append_magnitude(BoundedText& w, const MpcOrbit& orbit) {
 
 // "# valid FROM TO good" and what it means.
 void append_validity(BoundedText& w, const MpcOrbit& orbit) {
-    const KindWindow& window = window_of(orbit_kind(orbit));
+    const OrbitKind kind = orbit_kind(orbit);
+    const double window_days = validity_window_days(kind);
     append_text(w, "# valid ");
-    append_shortest(w, orbit.epoch_jd - window.days);
+    append_shortest(w, orbit.epoch_jd - window_days);
     append_text(w, " ");
-    append_shortest(w, orbit.epoch_jd + window.days);
+    append_shortest(w, orbit.epoch_jd + window_days);
     append_text(w, " good\n");
     char line[256];
     (void)std::snprintf(line, sizeof line,
                         "# Good for: 1 arcsecond of heliocentric direction within %g days of the "
                         "epoch,\n# measured for %s against the\n",
-                        window.days, window.measured_for);
+                        window_days, validity_window_bodies(kind));
     append_text(w, line);
     append_text(w, "# JPL DE431 orbits; the planets' pull makes osculating elements go stale, so\n"
                    "# take a line whose epoch is near your dates.\n");
 }
 
 } // namespace
-
-OrbitKind orbit_kind(const MpcOrbit& orbit) {
-    if (orbit.comet) {
-        // Far out, a comet moves as slowly as a Centaur; near the Sun it is a comet.
-        const double radius_au = compute_position(elements_of(orbit), orbit.epoch_jd).radius;
-        return radius_au >= distant_perihelion_au ? OrbitKind::distant : OrbitKind::comet;
-    }
-    const double perihelion_au = orbit.semi_major_axis_au * (1 - orbit.eccentricity);
-    if (perihelion_au < near_earth_perihelion_au) {
-        return OrbitKind::near_earth;
-    }
-    return perihelion_au >= distant_perihelion_au ? OrbitKind::distant : OrbitKind::main_belt;
-}
-
-double validity_window_days(OrbitKind kind) {
-    return window_of(kind).days;
-}
-
-ElementSet elements_of(const MpcOrbit& orbit) {
-    ElementSet elements = {};
-    elements.epoch = orbit.epoch_jd;
-    const double perihelion_longitude = orbit.perihelion_argument_deg + orbit.node_deg;
-    elements.mean_longitude.c0 = norm360(orbit.mean_anomaly_deg + perihelion_longitude);
-    elements.mean_longitude.c1 = julian_century_days * orbit.mean_motion_deg_per_day;
-    elements.perihelion_longitude.c0 = perihelion_longitude;
-    elements.node_longitude.c0 = orbit.node_deg;
-    elements.inclination.c0 = orbit.inclination_deg;
-    elements.eccentricity.c0 = orbit.eccentricity;
-    elements.semi_major_axis.c0 = orbit.semi_major_axis_au;
-    return elements;
-}
 
 // text is written through the writer, which tidy does not follow.
 std::size_t element_file_text(const MpcOrbit& orbit, const char* source_line,

@@ -1,35 +1,12 @@
 // The element file that orbpos-import writes for one orbit.
 #pragma once
 
-#include "elements/element_set.hpp"
-#include "import/mpc_orbit.hpp"
+#include "catalogue/mpc_orbit.hpp"
+#include "catalogue/orbit_kind.hpp"
 
 #include <cstddef>
 
 namespace orbpos {
-
-// The 25 values of an orbit's element file: the osculating elements held
-// constant, only the mean longitude moving.
-//   epoch = the epoch of osculation; L = M + argument of perihelion + node,
-//   reduced into [0, 360), moving 36525 n degrees per Julian century;
-//   perihelion longitude = argument + node; node, i, e and a as given.
-ElementSet elements_of(const MpcOrbit& orbit);
-
-// The kinds of orbit whose files go stale at their own pace.
-enum class OrbitKind { main_belt, near_earth, distant, comet };
-
-// The kind of an orbit.  For a minor planet: near_earth if its perihelion
-// distance a (1 - e) is under 1.3 au, distant if it is 5.5 au or more
-// (beyond Jupiter's orbit: Centaurs and the trans-Neptunian objects),
-// main_belt otherwise (Mars-crossers, the belt, Hildas and Jupiter's Trojans
-// too).  For a comet's line: distant if the comet is 5.5 au or more from the
-// Sun at the epoch, comet otherwise.
-OrbitKind orbit_kind(const MpcOrbit& orbit);
-
-// Days either side of the epoch within which a file of the kind was measured
-// to stay within 1 arcsecond of the body's heliocentric direction under the
-// Sun and the planets of JPL DE431 (tests/import/validity_windows.cpp).
-double validity_window_days(OrbitKind kind);
 
 // Bytes of the longest element file text, comments included.
 inline constexpr std::size_t element_text_size = 4096;

@@ -4,9 +4,9 @@
 #include "base/exit_status.hpp"
 #include "base/message.hpp"
 #include "base/named_input.hpp"
+#include "catalogue/mpc_orbit.hpp"
 #include "import/element_file_writer.hpp"
 #include "import/element_text.hpp"
-#include "import/mpc_orbit.hpp"
 
 #include <cerrno>
 #include <climits>

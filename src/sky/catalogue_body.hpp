@@ -1,7 +1,7 @@
 // A body of a catalogue line, ready for its place on the sky.
 #pragma once
 
-#include "import/mpc_orbit.hpp"
+#include "catalogue/mpc_orbit.hpp"
 #include "sky/sky_place.hpp"
 #include "sky/universal_kepler.hpp"
 

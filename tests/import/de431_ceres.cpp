@@ -8,8 +8,8 @@
 //   de431_ceres [--table]   the angular differences at the epoch and at
 //                           +-10, 30, 100 and 365 days; the test holds each
 //                           within 10% of its measured value.
+#include "catalogue/mpc_orbit.hpp"
 #include "import/element_text.hpp"
-#include "import/mpc_orbit.hpp"
 #include "orbit/position.hpp"
 #include "support/mpc_lines.hpp"
 

@@ -6,9 +6,9 @@
 // line copied into the file's comments, nor its magnitude line, can become a
 // value.  Magnitude parameters, when read, are finite.  The line is
 // what the line reader hands over: without line feeds and NUL bytes.
+#include "catalogue/mpc_orbit.hpp"
 #include "elements/element_file.hpp"
 #include "import/element_text.hpp"
-#include "import/mpc_orbit.hpp"
 
 #include <array>
 #include <cmath>

@@ -1,9 +1,9 @@
 // Minor Planet Center orbit lines: reading them, converting them, naming
 // their files.  Expected values by hand from the published lines.
+#include "catalogue/mpc_orbit.hpp"
 #include "elements/element_file.hpp"
 #include "elements/element_notes.hpp"
 #include "import/element_text.hpp"
-#include "import/mpc_orbit.hpp"
 #include "support/mpc_lines.hpp"
 
 #include <gtest/gtest.h>

@@ -18,8 +18,8 @@
 //   validity_windows --table   the measurement: each body's window, the
 //                              largest whole number of days on both sides of
 //                              its epoch within which it stays within 1"
+#include "catalogue/mpc_orbit.hpp"
 #include "import/element_text.hpp"
-#include "import/mpc_orbit.hpp"
 #include "orbit/position.hpp"
 #include "support/mpc_lines.hpp"
 

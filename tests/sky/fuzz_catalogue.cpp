@@ -6,7 +6,7 @@
 // lines (none lost, none made up), the Kepler solution ends, and a place
 // either has finite values or is refused by the catalogue mode.  The
 // field argument's reader takes the same bytes as text.
-#include "import/mpc_orbit.hpp"
+#include "catalogue/mpc_orbit.hpp"
 #include "sky/catalogue_body.hpp"
 #include "sky/catalogue_field.hpp"
 #include "sky/catalogue_lines.hpp"

@@ -1,4 +1,4 @@
-#include "import/mpc_orbit.hpp"
+#include "catalogue/mpc_orbit.hpp"
 
 #include "base/constants.hpp"
 #include "base/finite_number.hpp"
