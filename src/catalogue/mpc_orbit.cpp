@@ -504,13 +504,15 @@ MpcLineKind mpc_line_kind(const char* text, std::size_t length) {
 namespace {
 
 // The element file's values from the orbit's: the mean longitude, the
-// perihelion's longitude and the century's motion must stay finite numbers
-// (a comet's tiny perihelion distance gives an infinite mean motion, and
-// angles near the largest double add up to infinity).
+// perihelion's longitude, the century's motion and the semi-major axis must
+// stay finite numbers (a comet's tiny perihelion distance gives an infinite
+// mean motion, a huge one an infinite semi-major axis, and angles near the
+// largest double add up to infinity).
 bool gives_finite_elements(const MpcOrbit& orbit) {
     const double perihelion_longitude = orbit.perihelion_argument_deg + orbit.node_deg;
     return std::isfinite(orbit.mean_anomaly_deg + perihelion_longitude) &&
-           std::isfinite(julian_century_days * orbit.mean_motion_deg_per_day);
+           std::isfinite(julian_century_days * orbit.mean_motion_deg_per_day) &&
+           std::isfinite(orbit.semi_major_axis_au);
 }
 
 } // namespace
@@ -527,8 +529,8 @@ const char* read_mpc_orbit_of_shape(const char* text, std::size_t length, MpcLin
     const char* reason = kind == MpcLineKind::comet ? read_comet(text, length, open_orbits, orbit)
                                                     : read_minor_planet(text, length, orbit);
     if (reason == nullptr && !gives_finite_elements(*orbit)) {
-        reason = "the orbit's values overflow: the mean longitude or its motion is not a finite "
-                 "number";
+        reason = "the orbit's values overflow: the mean longitude, its motion or the semi-major "
+                 "axis is not a finite number";
     }
     return reason;
 }

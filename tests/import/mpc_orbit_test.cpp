@@ -113,6 +113,8 @@ TEST(MpcOrbit, LinesThatAreNoValidOrbit) {
         // a = q / (1 - e) = 2e-298 au: a^1.5 underflows, the mean motion is infinite
         {with(hale_bopp, 31, "1e-300   "), "values overflow"},
         {with(ceres, 81, "9.9e307    "), "values overflow"}, // 36525 n > the largest double
+        // a = q / (1 - e) = 1e308 / 0.005072 is beyond the largest double
+        {with(hale_bopp, 31, "1e308    "), "values overflow"},
         {with(with(ceres, 38, "1.7e308  "), 49, "1.7e308  "), "values overflow"},
         {with(ceres, 9, " 3.x4"), "the absolute magnitude H (columns 9-13) is not a number"},
         {with(ceres, 15, "0.1.5"), "the slope parameter G (columns 15-19) is not a number"},
