@@ -7,6 +7,7 @@
 #include "base/finite_number.hpp"
 #include "base/message.hpp"
 #include "base/named_input.hpp"
+#include "base/write_whole.hpp"
 #include "fit/element_fit.hpp"
 #include "fit/ephemeris_table.hpp"
 #include "fit/fitted_text.hpp"

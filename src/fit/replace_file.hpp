@@ -22,8 +22,4 @@ std::string check_replaceable(const char* path);
 // temporary left.
 std::string replace_file(const char* path, const char* bytes, std::size_t length);
 
-// Writes bytes[0..length) to fd whole, going on where a signal interrupts a
-// write.  Returns false with errno set on a write error.
-bool write_whole(int fd, const char* bytes, std::size_t length);
-
 } // namespace orbpos

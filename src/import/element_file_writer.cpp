@@ -1,6 +1,7 @@
 #include "import/element_file_writer.hpp"
 
 #include "base/console_break.hpp"
+#include "base/write_whole.hpp"
 
 #include <cerrno>
 #include <csignal>
@@ -57,21 +58,6 @@ sigset_t stop_signals() {
     sigaddset(&stops, SIGTERM);
     sigaddset(&stops, SIGHUP);
     return stops;
-}
-
-bool write_all(int fd, const char* text, std::size_t length) {
-    while (length > 0) {
-        const ssize_t wrote = write(fd, text, length);
-        if (wrote < 0 && errno == EINTR) {
-            continue;
-        }
-        if (wrote <= 0) {
-            return false;
-        }
-        text += wrote;
-        length -= static_cast<std::size_t>(wrote);
-    }
-    return true;
 }
 
 void end_slot(int slot) {
@@ -178,7 +164,7 @@ int stage_element_file(const char* text, std::size_t length, int* error) {
     }
     ++slots_used;
     ++slots_live;
-    const bool written = write_all(fd, text, length);
+    const bool written = write_whole(fd, text, length);
     const int write_error = errno;
     if (close(fd) != 0 || !written) {
         *error = written ? errno : write_error;

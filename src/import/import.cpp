@@ -4,6 +4,7 @@
 #include "base/exit_status.hpp"
 #include "base/message.hpp"
 #include "base/named_input.hpp"
+#include "base/write_whole.hpp"
 #include "catalogue/mpc_orbit.hpp"
 #include "import/element_file_writer.hpp"
 #include "import/element_text.hpp"
@@ -126,22 +127,6 @@ void hold_line(Source& source, const char* reason, bool orbit_layout, const MpcO
     }
 }
 
-// Writes text[0..length) to standard output whole; false on a write error.
-bool write_listing(const char* text, std::size_t length) {
-    while (length > 0) {
-        const ssize_t wrote = write(STDOUT_FILENO, text, length);
-        if (wrote < 0 && errno == EINTR) {
-            continue;
-        }
-        if (wrote <= 0) {
-            return false;
-        }
-        text += wrote;
-        length -= static_cast<std::size_t>(wrote);
-    }
-    return true;
-}
-
 void directory_error(Import& run, const char* name, int error) {
     message("%s/%s: %s", run.options.directory, name, std::strerror(error));
     run.failed = true;
@@ -167,7 +152,7 @@ void place_file(Import& run, PendingFile& file) {
     if (outcome == WriteOutcome::written && !run.listing_failed) {
         const int length =
             std::snprintf(run.listing, sizeof run.listing, "%s\t%s\n", file.name, file.readable);
-        if (!write_listing(run.listing, static_cast<std::size_t>(length))) {
+        if (!write_whole(STDOUT_FILENO, run.listing, static_cast<std::size_t>(length))) {
             run.listing_failed = true;
             run.listing_error = errno;
         }

@@ -351,15 +351,15 @@ Outcome read_elements(Sky& sky) {
     return Outcome::too_few_values;
 }
 
-Outcome outcome_of(SkyWrite result) {
+Outcome outcome_of(WriteResult result) {
     switch (result) {
-    case SkyWrite::written:
+    case WriteResult::written:
         return Outcome::written;
-    case SkyWrite::broken_pipe:
+    case WriteResult::broken_pipe:
         return Outcome::broken_pipe;
-    case SkyWrite::interrupted:
+    case WriteResult::interrupted:
         return Outcome::interrupted;
-    case SkyWrite::failed:
+    case WriteResult::failed:
         break;
     }
     return Outcome::write_failed;

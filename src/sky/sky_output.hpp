@@ -2,13 +2,13 @@
 // with write(2), so memory does not depend on the number of rows.
 #pragma once
 
+#include "base/write_whole.hpp"
+
 #include <cstddef>
 
 namespace orbpos {
 
 inline constexpr std::size_t sky_block_bytes = 1 << 20;
-
-enum class SkyWrite { written, failed, broken_pipe, interrupted };
 
 struct SkyOutput {
     std::size_t used;
@@ -17,10 +17,10 @@ struct SkyOutput {
 };
 
 // Room for `bytes` more, the block written out first if needed.
-SkyWrite sky_reserve(SkyOutput& out, std::size_t bytes);
+WriteResult sky_reserve(SkyOutput& out, std::size_t bytes);
 
 // Writes out what is gathered.  An interrupted write that a break has
 // caused ends the writing (interrupted); a closed pipe is broken_pipe.
-SkyWrite sky_flush(SkyOutput& out);
+WriteResult sky_flush(SkyOutput& out);
 
 } // namespace orbpos

@@ -1,12 +1,8 @@
 #include "table/table_output.hpp"
 
-#include "base/console_break.hpp"
-
-#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
-#include <unistd.h>
 
 namespace orbpos {
 namespace {
@@ -60,27 +56,7 @@ WriteResult table_add_row(TableOutput& out, double julian_day, const HelioPositi
 }
 
 WriteResult table_flush(TableOutput& out) {
-    std::size_t done = 0;
-    while (done < out.used) {
-        const ssize_t wrote = write(STDOUT_FILENO, out.block + done, out.used - done);
-        if (wrote >= 0) {
-            done += static_cast<std::size_t>(wrote);
-            continue;
-        }
-        if (errno == EINTR && !break_requested()) {
-            continue;
-        }
-        out.error = errno;
-        // What was not written stays for a caller that tries again.
-        std::memmove(out.block, out.block + done, out.used - done);
-        out.used -= done;
-        if (errno == EINTR) {
-            return WriteResult::interrupted;
-        }
-        return errno == EPIPE ? WriteResult::broken_pipe : WriteResult::failed;
-    }
-    out.used = 0;
-    return WriteResult::written;
+    return write_block(out.block, &out.used, &out.error);
 }
 
 } // namespace orbpos

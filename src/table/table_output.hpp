@@ -2,6 +2,7 @@
 // written with write(2), so memory does not depend on the number of rows.
 #pragma once
 
+#include "base/write_whole.hpp"
 #include "orbit/position.hpp"
 
 #include <cstddef>
@@ -13,8 +14,6 @@ inline constexpr std::size_t table_block_bytes = 1 << 20;
 
 // The longest row: five numbers of at most 24 bytes and their separators.
 inline constexpr std::size_t table_row_bytes_max = std::size_t{5} * 25;
-
-enum class WriteResult { written, failed, broken_pipe, interrupted };
 
 struct TableOutput {
     bool exponent; // every column in orbpos's "%23.16E" instead of the shortest form
