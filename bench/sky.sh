@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # orbpos-sky side by side with the peers a user would pick for the same
 # job, in one run on one machine: 1000 geocentric astrometric places of one
-# orbit (bench/peers.py's, Mars's J2000 elements held fixed), whole process
+# orbit (tests/table/peers.py's, Mars's J2000 elements held fixed), whole process
 # each, median of hyperfine runs: orbpos-sky, orbpos-table over the same
 # dates (the heliocentric row alone), PyEphem's EllipticalBody compute()
 # loop over the same dates, and Skyfield's heliocentric Kepler orbit
@@ -17,7 +17,7 @@ table="$build/orbpos-table"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 python=/usr/bin/python3 # Debian's, with python3-ephem and python3-skyfield
-"$python" bench/peers.py kpl >"$work/FIXED.KPL"
+"$python" tests/table/peers.py kpl >"$work/FIXED.KPL"
 export ASTRPATH="$work"
 
 start=2461394.5
@@ -30,8 +30,8 @@ for step in 1 0.041666666666666664; do
         "$sky -T TT fixed $start $end $step" \
         "$sky -a -s 10,50,200 -T TT fixed $start $end $step" \
         "$table fixed $start $end $step" \
-        "$python bench/peers.py ephem $start 1000 $step" \
-        "$python bench/peers.py skyfield $start 1000 $step" >"$work/hyperfine.log" 2>&1 ||
+        "$python tests/table/peers.py ephem $start 1000 $step" \
+        "$python tests/table/peers.py skyfield $start 1000 $step" >"$work/hyperfine.log" 2>&1 ||
         { cat "$work/hyperfine.log"; exit 1; }
     "$python" - "$work/times.json" <<'REPORT'
 import json, sys
