@@ -1,41 +1,95 @@
 #include "sky/observer_grid.hpp"
 
+#include <array>
 #include <cmath>
 #include <cstddef>
 
 namespace orbpos {
 namespace {
 
-// The first of the eight points of the interval [k, k + 1] is k - 3.
-constexpr int points_before = observer_grid_points / 2 - 1;
+// The first of the points around the interval [k, k + 1] is k - before:
+// as many on each side.
+constexpr int earth_before = earth_grid_points / 2 - 1;
+constexpr int rotation_before = rotation_grid_points / 2 - 1;
 
-const ObserverGridPoint& point_at(ObserverGrid& grid, std::int64_t index) {
-    const auto slot = static_cast<std::size_t>(((index % observer_grid_kept) + observer_grid_kept) %
-                                               observer_grid_kept);
-    ObserverGridPoint& point = grid.points[slot];
-    if (!point.filled || point.index != index) {
-        const double offset = static_cast<double>(index) * observer_grid_step_days;
-        point.earth = sample_earth(grid.origin_tt_jd, offset);
-        if (grid.rotation) {
-            point.rotation = sample_rotation(grid.origin_tt_jd, offset);
+// 1 / (j - m) for the points j, m of one interpolation (0 where j = m).
+template <int Points> constexpr std::array<std::array<double, Points>, Points> inverse_gaps() {
+    std::array<std::array<double, Points>, Points> table = {};
+    for (int j = 0; j < Points; ++j) {
+        for (int m = 0; m < Points; ++m) {
+            table[j][m] = j == m ? 0.0 : 1.0 / static_cast<double>(j - m);
         }
+    }
+    return table;
+}
+
+// Of each point j: 1 / prod over m != j of (j - m), Lagrange's scale, and
+// the sum over m != j of 1 / (j - m), its polynomial's logarithmic
+// derivative at j.
+struct LagrangeConstants {
+    std::array<double, earth_grid_points> scale;
+    std::array<double, earth_grid_points> gap_sum;
+};
+
+constexpr LagrangeConstants earth_lagrange_constants() {
+    LagrangeConstants constants = {};
+    for (int j = 0; j < earth_grid_points; ++j) {
+        double product = 1;
+        double sum = 0;
+        for (int m = 0; m < earth_grid_points; ++m) {
+            if (m != j) {
+                product *= static_cast<double>(j - m);
+                sum += 1.0 / static_cast<double>(j - m);
+            }
+        }
+        constants.scale[j] = 1.0 / product;
+        constants.gap_sum[j] = sum;
+    }
+    return constants;
+}
+
+constexpr LagrangeConstants earth_constants = earth_lagrange_constants();
+constexpr auto rotation_inverse_gaps = inverse_gaps<rotation_grid_points>();
+
+std::size_t slot_of(std::int64_t index, int kept) {
+    return static_cast<std::size_t>(((index % kept) + kept) % kept);
+}
+
+const EarthSample& earth_point(ObserverGrid& grid, std::int64_t index) {
+    EarthGridPoint& point = grid.earth_points[slot_of(index, earth_grid_kept)];
+    if (!point.filled || point.index != index) {
+        point.earth =
+            sample_earth(grid.origin_tt_jd1,
+                         grid.origin_tt_jd2 + static_cast<double>(index) * earth_grid_step_days);
         point.index = index;
         point.filled = true;
     }
-    return point;
+    return point.earth;
 }
 
-// Lagrange's weights of the points -3 .. 4 at s (in steps from point 0).
-void lagrange_weights(double s, double weights[observer_grid_points]) {
-    for (int j = 0; j < observer_grid_points; ++j) {
-        double w = 1;
-        for (int m = 0; m < observer_grid_points; ++m) {
-            if (m != j) {
-                w *= (s - (m - points_before)) / static_cast<double>(j - m);
-            }
-        }
-        weights[j] = w;
+const RotationSample& rotation_point(ObserverGrid& grid, std::int64_t index) {
+    RotationGridPoint& point = grid.rotation_points[slot_of(index, rotation_grid_kept)];
+    if (!point.filled || point.index != index) {
+        point.rotation =
+            sample_rotation(grid.origin_tt_jd1, grid.origin_tt_jd2 + static_cast<double>(index) *
+                                                                         rotation_grid_step_days);
+        point.index = index;
+        point.filled = true;
     }
+    return point.rotation;
+}
+
+// A date as the grid's interval k and the fraction s of a step into it.
+struct GridPlace {
+    std::int64_t interval;
+    double fraction;
+};
+
+GridPlace grid_place(const ObserverGrid& grid, double tt_jd1, double tt_jd2, double step_days) {
+    const double steps =
+        ((tt_jd1 - grid.origin_tt_jd1) + (tt_jd2 - grid.origin_tt_jd2)) / step_days;
+    const double floor_steps = std::floor(steps);
+    return {static_cast<std::int64_t>(floor_steps), steps - floor_steps};
 }
 
 void add_weighted(double* sum, const double* value, int count, double weight) {
@@ -44,35 +98,119 @@ void add_weighted(double* sum, const double* value, int count, double weight) {
     }
 }
 
+// Hermite's interpolation at s (in steps from point 0 of the interval)
+// through the points -7 .. 8: the position from the points' positions
+// (weights value) and velocities times the step (weights slope), and the
+// velocity from the weights' derivatives in s, over the step.  Each
+// Lagrange polynomial and its derivative come from the products of the
+// factors (s - m) before and after its point, with no division.
+void interpolate_earth(ObserverGrid& grid, const GridPlace& place, EarthSample* earth) {
+    constexpr int n = earth_grid_points;
+    const double s = place.fraction;
+    const double h = earth_grid_step_days;
+    double before[n];
+    double before_rate[n];
+    double after[n];
+    double after_rate[n];
+    before[0] = 1;
+    before_rate[0] = 0;
+    for (int j = 1; j < n; ++j) {
+        const double factor = s - (j - 1 - earth_before);
+        before_rate[j] = before_rate[j - 1] * factor + before[j - 1];
+        before[j] = before[j - 1] * factor;
+    }
+    after[n - 1] = 1;
+    after_rate[n - 1] = 0;
+    for (int j = n - 2; j >= 0; --j) {
+        const double factor = s - (j + 1 - earth_before);
+        after_rate[j] = after_rate[j + 1] * factor + after[j + 1];
+        after[j] = after[j + 1] * factor;
+    }
+    *earth = EarthSample{};
+    for (int j = 0; j < n; ++j) {
+        const double lagrange = earth_constants.scale[j] * before[j] * after[j];
+        const double lagrange_rate =
+            earth_constants.scale[j] * (before_rate[j] * after[j] + before[j] * after_rate[j]);
+        const double gap_sum = earth_constants.gap_sum[j];
+        const double d = s - (j - earth_before);
+        const double square = lagrange * lagrange;
+        const double lean = 1 - 2 * gap_sum * d;
+        const double value = lean * square;
+        const double slope = d * square * h;
+        const double value_rate = (-2 * gap_sum * square + lean * 2 * lagrange * lagrange_rate) / h;
+        const double slope_rate = square + 2 * d * lagrange * lagrange_rate;
+
+        const EarthSample& point = earth_point(grid, place.interval + j - earth_before);
+        for (int i = 0; i < 3; ++i) {
+            earth->helio_au[i] += value * point.helio_au[i] + slope * point.helio_au_per_day[i];
+            earth->bary_au[i] += value * point.bary_au[i] + slope * point.bary_au_per_day[i];
+            earth->helio_au_per_day[i] +=
+                value_rate * point.helio_au[i] + slope_rate * point.helio_au_per_day[i];
+            earth->bary_au_per_day[i] +=
+                value_rate * point.bary_au[i] + slope_rate * point.bary_au_per_day[i];
+        }
+    }
+}
+
+// Lagrange's interpolation at s through the points -3 .. 4.
+void interpolate_rotation(ObserverGrid& grid, const GridPlace& place, RotationSample* rotation) {
+    *rotation = RotationSample{};
+    for (int j = 0; j < rotation_grid_points; ++j) {
+        double weight = 1;
+        for (int m = 0; m < rotation_grid_points; ++m) {
+            if (m != j) {
+                weight *= (place.fraction - (m - rotation_before)) * rotation_inverse_gaps[j][m];
+            }
+        }
+        const RotationSample& point = rotation_point(grid, place.interval + j - rotation_before);
+        add_weighted(&rotation->npb[0][0], &point.npb[0][0], 9, weight);
+        rotation->equation_origins_rad += weight * point.equation_origins_rad;
+    }
+}
+
 } // namespace
 
-void observer_grid_begin(ObserverGrid& grid, double origin_tt_jd, bool rotation) {
-    grid.origin_tt_jd = origin_tt_jd;
-    grid.rotation = rotation;
-    for (ObserverGridPoint& point : grid.points) {
+void observer_grid_begin(ObserverGrid& grid, double origin_tt_jd1, double origin_tt_jd2,
+                         double step_days, bool rotation_needed) {
+    grid.origin_tt_jd1 = origin_tt_jd1;
+    grid.origin_tt_jd2 = origin_tt_jd2;
+    grid.rotation_needed = rotation_needed;
+    grid.earth_grid = step_days < earth_grid_step_days;
+    grid.rotation_grid = rotation_needed && step_days < rotation_grid_step_days;
+    for (EarthGridPoint& point : grid.earth_points) {
+        point.filled = false;
+    }
+    for (RotationGridPoint& point : grid.rotation_points) {
         point.filled = false;
     }
 }
 
 void observer_grid_samples(ObserverGrid& grid, double tt_jd1, double tt_jd2, EarthSample* earth,
                            RotationSample* rotation) {
-    const double steps = ((tt_jd1 - grid.origin_tt_jd) + tt_jd2) / observer_grid_step_days;
-    const double floor_steps = std::floor(steps);
-    const auto k = static_cast<std::int64_t>(floor_steps);
-    double weights[observer_grid_points];
-    lagrange_weights(steps - floor_steps, weights);
-    *earth = EarthSample{};
-    *rotation = RotationSample{};
-    for (int j = 0; j < observer_grid_points; ++j) {
-        const ObserverGridPoint& point = point_at(grid, k + j - points_before);
-        add_weighted(&earth->helio_au[0], &point.earth.helio_au[0], 3, weights[j]);
-        add_weighted(&earth->helio_au_per_day[0], &point.earth.helio_au_per_day[0], 3, weights[j]);
-        add_weighted(&earth->bary_au[0], &point.earth.bary_au[0], 3, weights[j]);
-        add_weighted(&earth->bary_au_per_day[0], &point.earth.bary_au_per_day[0], 3, weights[j]);
-        if (grid.rotation) {
-            add_weighted(&rotation->npb[0][0], &point.rotation.npb[0][0], 9, weights[j]);
-            rotation->equation_origins_rad += weights[j] * point.rotation.equation_origins_rad;
+    if (!grid.earth_grid) {
+        *earth = sample_earth(tt_jd1, tt_jd2);
+    } else {
+        const GridPlace place = grid_place(grid, tt_jd1, tt_jd2, earth_grid_step_days);
+        // A date on a point is that point: the series itself.
+        if (place.fraction == 0) {
+            *earth = earth_point(grid, place.interval);
+        } else {
+            interpolate_earth(grid, place, earth);
         }
+    }
+    *rotation = RotationSample{};
+    if (!grid.rotation_needed) {
+        return;
+    }
+    if (!grid.rotation_grid) {
+        *rotation = sample_rotation(tt_jd1, tt_jd2);
+        return;
+    }
+    const GridPlace place = grid_place(grid, tt_jd1, tt_jd2, rotation_grid_step_days);
+    if (place.fraction == 0) {
+        *rotation = rotation_point(grid, place.interval);
+    } else {
+        interpolate_rotation(grid, place, rotation);
     }
 }
 

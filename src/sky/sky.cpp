@@ -24,6 +24,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <thread>
 #include <unistd.h>
 
@@ -91,7 +92,6 @@ struct Options {
 
 struct Batch {
     const Options* options;
-    bool use_grid; // rows closer than the grid's points
     ObserverGrid* grid;
     BodyTrack* track;
     const ElementSet* elements;
@@ -128,19 +128,17 @@ struct Sky {
 SkyPlace place_at(const Batch& batch, double julian_day, double* tt_jd) {
     const Options& options = *batch.options;
     const SkySite* site = options.has_site ? &options.site : nullptr;
-    const SkyTime time = sky_time_of(julian_day, 0.0, options.scale, options.ut1_minus_utc_s);
-    SkyObservers observers = {};
-    if (batch.use_grid) {
-        EarthSample earth = {};
-        RotationSample rotation = {};
-        observer_grid_samples(*batch.grid, time.tt_jd1, time.tt_jd2, &earth, &rotation);
-        observers = observers_from_samples(time, earth, rotation, site, options.apparent);
-    } else {
-        observers = compute_observers(time, site, options.apparent);
-    }
+    const SkyTime time = site != nullptr
+                             ? sky_time_of(julian_day, 0.0, options.scale, options.ut1_minus_utc_s)
+                             : sky_tt_time_of(julian_day, 0.0, options.scale);
+    EarthSample earth = {};
+    RotationSample rotation = {};
+    observer_grid_samples(*batch.grid, time.tt_jd1, time.tt_jd2, &earth, &rotation);
+    const SkyObservers observers =
+        observers_from_samples(time, earth, rotation, site, options.apparent);
     *tt_jd = observers.now.tt_jd;
     return place_body(observers.now, observers.minute_later, element_body_position, batch.elements,
-                      *batch.magnitude, batch.track);
+                      *batch.magnitude, batch.track, element_body_motion);
 }
 
 void batch_step(void* context) {
@@ -393,10 +391,11 @@ Outcome compute_and_write_rows(Sky& sky) {
     batch.span = &sky.span;
     batch.track = &sky.track;
     batch.grid = &sky.grid;
-    batch.use_grid = sky.span.rows > 1 && sky.span.step_days < observer_grid_step_days;
-    if (batch.use_grid) {
-        const SkyTime first = sky_time_of(sky.span.start_jd, 0.0, sky.options.scale, 0.0);
-        observer_grid_begin(sky.grid, first.tt_jd1 + first.tt_jd2,
+    {
+        const SkyTime first = sky_tt_time_of(sky.span.start_jd, 0.0, sky.options.scale);
+        const double step_days =
+            sky.span.rows > 1 ? sky.span.step_days : std::numeric_limits<double>::infinity();
+        observer_grid_begin(sky.grid, first.tt_jd1, first.tt_jd2, step_days,
                             needs_rotation(sky.options.has_site ? &sky.options.site : nullptr,
                                            sky.options.apparent));
     }

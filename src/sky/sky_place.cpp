@@ -93,9 +93,16 @@ double solve_linear(const ObserverState& observer, const OrbitMemory& memory, do
     return pull * (std::fabs(span_days) * step_days + step_days * step_days);
 }
 
+// Moving first: where the memory's last two positions are close enough
+// for the straight line to hold from the start (a computed position and the
+// same moved by the body's own displacement), no orbit computation.
 LightTimeSolution solve_light_time(const ObserverState& observer, const Body& body,
-                                   double tau_start, OrbitMemory& memory) {
+                                   double tau_start, OrbitMemory& memory, bool moving_first) {
     LightTimeSolution solution = {};
+    if (moving_first && memory.count == 2 && memory.jd[0] != memory.jd[1] &&
+        solve_linear(observer, memory, tau_start, solution) <= linear_motion_error_max_au) {
+        return solution;
+    }
     double tau = tau_start;
     for (int k = 0; k < light_time_iterations_max; ++k) {
         const double jd = observer.tt_jd - tau;
@@ -155,6 +162,28 @@ void direction(const ObserverState& observer, const LightTimeSolution& solution,
     *ra = eraAnp(*ra);
 }
 
+// Leaves the memory with the body at t - tau and a minute after it, moved
+// by its displacement, when the body can say it.  Returns false if not.
+bool remember_motion(const LightTimeSolution& at_now, double tt_jd, BodyMotionFn motion,
+                     const void* body, OrbitMemory& memory) {
+    const double from_jd = tt_jd - at_now.tau_days;
+    const double to_jd = from_jd + motion_interval_days;
+    double displacement[3];
+    if (motion == nullptr || to_jd == from_jd || !motion(body, from_jd, to_jd, displacement)) {
+        return false;
+    }
+    double turned[3];
+    ecliptic_to_icrf(displacement, turned);
+    double moved[3];
+    for (int i = 0; i < 3; ++i) {
+        moved[i] = at_now.helio_au[i] + turned[i];
+    }
+    memory.count = 0;
+    remember(memory, from_jd, at_now.helio_au);
+    remember(memory, to_jd, moved);
+    return true;
+}
+
 void set_magnitude(const MagnitudeParams& law, SkyPlace& place) {
     place.has_magnitude = false;
     place.magnitude = 0;
@@ -197,14 +226,15 @@ double comet_magnitude(double h, double k, double r_au, double delta_au) {
 
 SkyPlace place_body(const ObserverState& now, const ObserverState& minute_later,
                     BodyPositionFn position, const void* body, const MagnitudeParams& magnitude,
-                    BodyTrack* track) {
+                    BodyTrack* track, BodyMotionFn motion) {
     const Body source = {position, body};
     BodyTrack single = {};
     BodyTrack& t = track != nullptr ? *track : single;
     const LightTimeSolution at_now =
-        solve_light_time(now, source, t.has_light_time ? t.light_time_days : 0.0, t.memory);
+        solve_light_time(now, source, t.has_light_time ? t.light_time_days : 0.0, t.memory, false);
+    const bool moved = remember_motion(at_now, now.tt_jd, motion, body, t.memory);
     const LightTimeSolution at_later =
-        solve_light_time(minute_later, source, at_now.tau_days, t.memory);
+        solve_light_time(minute_later, source, at_now.tau_days, t.memory, moved);
     t.has_light_time = true;
     t.light_time_days = at_now.tau_days;
 

@@ -13,6 +13,12 @@ namespace orbpos {
 //                ecliptic's north pole (the element files' frame)
 using BodyPositionFn = void (*)(const void* body, double tt_jd, double ecliptic_au[3]);
 
+// Writes a body's displacement between two close dates, the same frame:
+// its position at to_tt_jd minus that at from_tt_jd, au.  Returns false
+// where it cannot (a position computation then stands in).
+using BodyMotionFn = bool (*)(const void* body, double from_tt_jd, double to_tt_jd,
+                              double displacement_au[3]);
+
 enum class MagnitudeModel : unsigned char { none, asteroid, comet };
 
 // A body's magnitude law.
@@ -67,6 +73,10 @@ void ecliptic_to_icrf(const double ecliptic[3], double equator[3]);
 //   magnitude     the body's magnitude law
 //   track         the body's track from its previous date, updated; or
 //                 nullptr for a body seen at one date
+//   motion        the body's displacement function, or nullptr: with it,
+//                 the place a minute later starts from the place at the
+//                 date moved by the body's displacement over that minute,
+//                 not from a second orbit computation
 // Light-time tau solves |P(t - tau) - O(t)| = c tau (barycentric vectors,
 // the Sun at t - tau from its position and velocity at t) to 1e-13 days;
 // the orbit is recomputed only where the body's straight-line motion from
@@ -76,7 +86,7 @@ void ecliptic_to_icrf(const double ecliptic[3], double equator[3]);
 // equator and equinox of date.
 SkyPlace place_body(const ObserverState& now, const ObserverState& minute_later,
                     BodyPositionFn position, const void* body, const MagnitudeParams& magnitude,
-                    BodyTrack* track);
+                    BodyTrack* track, BodyMotionFn motion = nullptr);
 
 // The H, G magnitude V = H + 5 log10(r delta) - 2.5 log10((1-G) Phi1 + G Phi2).
 //   r_au, delta_au  distances, au; phase_deg  phase angle, degrees

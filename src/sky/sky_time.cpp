@@ -143,4 +143,17 @@ SkyTime sky_time_of(double jd1, double jd2, TimeScale scale, double ut1_minus_ut
     return time;
 }
 
+SkyTime sky_tt_time_of(double jd1, double jd2, TimeScale scale) {
+    SkyTime time = {jd1, jd2, jd1, jd2};
+    if (scale == TimeScale::utc) {
+        double tai1 = 0;
+        double tai2 = 0;
+        (void)eraUtctai(jd1, jd2, &tai1, &tai2);
+        (void)eraTaitt(tai1, tai2, &time.tt_jd1, &time.tt_jd2);
+        time.ut1_jd1 = time.tt_jd1;
+        time.ut1_jd2 = time.tt_jd2;
+    }
+    return time;
+}
+
 } // namespace orbpos

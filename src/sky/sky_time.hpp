@@ -51,4 +51,8 @@ bool convertible_date(double jd, TimeScale scale);
 // the last offset.  For a TT date before 1960, UTC is taken as TAI.
 SkyTime sky_time_of(double jd1, double jd2, TimeScale scale, double ut1_minus_utc_s);
 
+// The TT of a date alone, for the geocentre, which has no use for UT1:
+// the UT1 fields hold the TT (a site must use sky_time_of).
+SkyTime sky_tt_time_of(double jd1, double jd2, TimeScale scale);
+
 } // namespace orbpos

@@ -10,9 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <cmath>
 #include <erfa.h>
 #include <erfam.h>
+#include <limits>
 #include <string>
 
 namespace {
@@ -346,37 +348,109 @@ TEST(SkyTopocentric, SiteInTheIcrfAgainstTheCioRoute) {
     }
 }
 
-// The grid's interpolation against the series evaluated at each date, for
-// a body at 0.05 au where the Earth's error shows most: under 1 mas (0.05
-// measured; the bound is 0.1, which six points a day, 0.56, fail), in
-// the astrometric and the apparent place, from the geocentre and a site,
-// at dates between the points over 40 days.
+// The grids' interpolation against the series evaluated at each date, for
+// a body at 0.05 au where the Earth's error shows most: under 1 mas (0.1
+// is the bound), in the astrometric and the apparent place, from the
+// geocentre and a site, at 300 dates between the points: rows 0.1371 days
+// apart (over 41 days) use both grids, rows 1.371 days apart the Earth's
+// alone (0.05 and 0.057 mas measured; twelve Earth points fail with 0.15).
 TEST(SkyGrid, InterpolationWithinAMilliarcsecond) {
     const SkySite site = {-70.7366, -30.2407, 2200.0};
     const MagnitudeParams none = {MagnitudeModel::none, 0, 0};
-    for (const bool apparent : {false, true}) {
-        for (const SkySite* where : {static_cast<const SkySite*>(nullptr), &site}) {
-            SCOPED_TRACE(apparent);
+    for (const double step_days : {0.1371, 1.371}) {
+        for (const bool apparent : {false, true}) {
+            for (const SkySite* where : {static_cast<const SkySite*>(nullptr), &site}) {
+                SCOPED_TRACE(testing::Message()
+                             << step_days << " " << apparent << " " << (where != nullptr));
+                ObserverGrid grid = {};
+                observer_grid_begin(grid, 2461394.5, 0.0, step_days,
+                                    needs_rotation(where, apparent));
+                double worst_mas = 0;
+                for (int i = 0; i < 300; ++i) {
+                    const double tt_days = i * step_days;
+                    const SkyTime time = {2461394.5, tt_days, 2461394.5, tt_days - 69.184 / 86400};
+                    const SkyObservers direct = compute_observers(time, where, apparent);
+                    EarthSample earth = {};
+                    RotationSample rotation = {};
+                    observer_grid_samples(grid, time.tt_jd1, time.tt_jd2, &earth, &rotation);
+                    const SkyObservers interpolated =
+                        observers_from_samples(time, earth, rotation, where, apparent);
+                    const SkyPlace a = place_body(direct.now, direct.minute_later, near_body,
+                                                  nullptr, none, nullptr);
+                    const SkyPlace b = place_body(interpolated.now, interpolated.minute_later,
+                                                  near_body, nullptr, none, nullptr);
+                    worst_mas = std::fmax(worst_mas, separation_arcsec(a, b) * 1000);
+                }
+                EXPECT_LT(worst_mas, 0.1);
+                EXPECT_GT(worst_mas, 0.0) << "the grid was not used";
+            }
+        }
+    }
+}
+
+// The Earth's grid against eraEpv00 at each date, in years inside and far
+// outside the series' own span (its terms in t^2 and t^3 grow there): the
+// position within 3 m and the velocity within 0.03 mm/s (2.4 m and 0.022
+// measured), and a date on a point is the series at that point.  Rows a
+// day apart (some on the points) and rows at 0.37-day steps.
+TEST(SkyGrid, EarthWithinThreeMetresOfTheSeries) {
+    constexpr double metres_per_au = 149597870700.0;
+    constexpr double mm_s_per_au_day = metres_per_au * 1000 / 86400;
+    for (const double origin : {2086302.5, 2415020.5, 2461394.5, 2816787.5}) {
+        for (const double step_days : {1.0, 0.37}) {
+            SCOPED_TRACE(testing::Message() << origin << " " << step_days);
             ObserverGrid grid = {};
-            observer_grid_begin(grid, 2461394.5, needs_rotation(where, apparent));
-            double worst_mas = 0;
-            for (int i = 0; i < 300; ++i) {
-                const double tt_days = i * 0.1371;
-                const SkyTime time = {2461394.5, tt_days, 2461394.5, tt_days - 69.184 / 86400};
-                const SkyObservers direct = compute_observers(time, where, apparent);
+            observer_grid_begin(grid, origin, 0.0, step_days, false);
+            double worst_m = 0;
+            double worst_mm_s = 0;
+            for (int i = 0; i < 1000; ++i) {
+                const double days = i * step_days;
+                const EarthSample direct = sample_earth(origin, days);
                 EarthSample earth = {};
                 RotationSample rotation = {};
-                observer_grid_samples(grid, time.tt_jd1, time.tt_jd2, &earth, &rotation);
-                const SkyObservers interpolated =
-                    observers_from_samples(time, earth, rotation, where, apparent);
-                const SkyPlace a =
-                    place_body(direct.now, direct.minute_later, near_body, nullptr, none, nullptr);
-                const SkyPlace b = place_body(interpolated.now, interpolated.minute_later,
-                                              near_body, nullptr, none, nullptr);
-                worst_mas = std::fmax(worst_mas, separation_arcsec(a, b) * 1000);
+                observer_grid_samples(grid, origin, days, &earth, &rotation);
+                for (int k = 0; k < 3; ++k) {
+                    worst_m = std::fmax(worst_m, std::fabs(earth.helio_au[k] - direct.helio_au[k]) *
+                                                     metres_per_au);
+                    worst_m = std::fmax(worst_m, std::fabs(earth.bary_au[k] - direct.bary_au[k]) *
+                                                     metres_per_au);
+                    worst_mm_s = std::fmax(worst_mm_s, std::fabs(earth.helio_au_per_day[k] -
+                                                                 direct.helio_au_per_day[k]) *
+                                                           mm_s_per_au_day);
+                    worst_mm_s = std::fmax(worst_mm_s, std::fabs(earth.bary_au_per_day[k] -
+                                                                 direct.bary_au_per_day[k]) *
+                                                           mm_s_per_au_day);
+                }
+                if (step_days == 1.0 && i % 4 == 0) {
+                    for (int k = 0; k < 3; ++k) {
+                        EXPECT_EQ(direct.helio_au[k], earth.helio_au[k]) << i;
+                        EXPECT_EQ(direct.bary_au_per_day[k], earth.bary_au_per_day[k]) << i;
+                    }
+                }
             }
-            EXPECT_LT(worst_mas, 0.1);
-            EXPECT_GT(worst_mas, 0.0) << "the grid was not used";
+            EXPECT_LT(worst_m, 3.0);
+            EXPECT_LT(worst_mm_s, 0.03);
+            EXPECT_GT(worst_m, 0.0) << "the grid was not used";
+        }
+    }
+}
+
+// Rows as far apart as the Earth's points, or one date: the series at
+// each date, nothing interpolated.
+TEST(SkyGrid, SparseRowsUseTheSeries) {
+    for (const double step_days : {4.0, 30.0, std::numeric_limits<double>::infinity()}) {
+        ObserverGrid grid = {};
+        observer_grid_begin(grid, 2461394.5, 0.0, step_days, true);
+        for (const double days : {0.3, 4.3, 123.7}) {
+            const EarthSample direct = sample_earth(2461394.5, days);
+            const RotationSample turned = sample_rotation(2461394.5, days);
+            EarthSample earth = {};
+            RotationSample rotation = {};
+            observer_grid_samples(grid, 2461394.5, days, &earth, &rotation);
+            EXPECT_EQ(direct.helio_au[0], earth.helio_au[0]);
+            EXPECT_EQ(direct.bary_au_per_day[2], earth.bary_au_per_day[2]);
+            EXPECT_EQ(turned.npb[0][1], rotation.npb[0][1]);
+            EXPECT_EQ(turned.equation_origins_rad, rotation.equation_origins_rad);
         }
     }
 }
@@ -442,6 +516,105 @@ TEST(SkyLightTime, SolvesItsEquationToTheOrbitItself) {
         }
         if (orbit.semi_major_axis.c0 < 2) {
             EXPECT_LT(nearest_au, 0.05) << "the fast orbit passes near the Earth";
+        }
+    }
+}
+
+// The displacement over a minute from the plain-double formulas against
+// the difference of orbpos's own computation at the two dates, for orbits
+// from a near-circular one to e = 0.95, retrograde and close to polar:
+// within 5e-15 r, the rounding of that difference itself (its longitude
+// and latitude are doubles in degrees, 1e-15 of a radian apart, at both
+// dates), on motions of 1e-7 to 1e-5 au.  Declined: e above 0.95, i within 1e-6 deg of 90,
+// a negative e, an orbit that overflows, and that one with its faults
+// trapped (the trap stays set and nothing fires).
+TEST(SkyMotion, DisplacementOverAMinuteIsTheOrbitsOwn) {
+    const ElementSet orbits[] = {
+        constant_orbit(40.0, 150.0, 80.0, 10.0, 0.08, 2.77),
+        constant_orbit(252.25, 77.46, 48.33, 7.0, 0.2056, 0.387),
+        constant_orbit(300.0, 111.3, 58.4, 162.3, 0.695, 17.83), // retrograde
+        constant_orbit(10.0, 20.0, 30.0, 89.9999, 0.3, 3.0),     // near-polar
+        constant_orbit(100.001, 100.0, 40.0, 25.0, 0.95, 2.5),   // just past perihelion
+        constant_orbit(10.0, 220.0, 110.0, 17.0, 0.25, 39.5),
+    };
+    for (const ElementSet& orbit : orbits) {
+        SCOPED_TRACE(orbit.semi_major_axis.c0);
+        for (const double from : {2461394.5, 2461394.5 + 123.456, 2461394.5 - 3000.25}) {
+            const double to = from + 60.0 / 86400;
+            double moved[3];
+            ASSERT_TRUE(element_body_motion(&orbit, from, to, moved));
+            double a[3];
+            double b[3];
+            element_body_position(&orbit, from, a);
+            element_body_position(&orbit, to, b);
+            const double r = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
+            for (int i = 0; i < 3; ++i) {
+                EXPECT_NEAR(b[i] - a[i], moved[i], 5e-15 * r) << i;
+            }
+        }
+    }
+    ElementSet overflowing = constant_orbit(10.0, 20.0, 30.0, 10.0, 0.1, 2.0);
+    overflowing.semi_major_axis.c3 = 1e308;
+    const ElementSet declined[] = {
+        constant_orbit(10.0, 20.0, 30.0, 10.0, 0.951, 2.0),
+        constant_orbit(10.0, 20.0, 30.0, 90.0, 0.1, 2.0),
+        constant_orbit(10.0, 20.0, 30.0, -270.0000005, 0.1, 2.0),
+        constant_orbit(10.0, 20.0, 30.0, 10.0, -0.1, 2.0),
+        overflowing,
+    };
+    // Ten centuries on, where the overflowing axis is 1e311 au.
+    const double late = 2461394.5 + 365250;
+    for (const ElementSet& orbit : declined) {
+        SCOPED_TRACE(orbit.inclination.c0);
+        double moved[3];
+        EXPECT_FALSE(element_body_motion(&orbit, late, late + 0.001, moved));
+    }
+    feclearexcept(FE_ALL_EXCEPT);
+    ASSERT_NE(-1, feenableexcept(FE_OVERFLOW | FE_INVALID | FE_DIVBYZERO));
+    double moved[3];
+    const bool made = element_body_motion(&overflowing, late, late + 0.001, moved);
+    const int traps = fegetexcept();
+    fedisableexcept(FE_ALL_EXCEPT);
+    EXPECT_FALSE(made);
+    EXPECT_EQ(FE_OVERFLOW | FE_INVALID | FE_DIVBYZERO, traps);
+}
+
+// A place whose minute-later position comes from the body's displacement
+// against the same place from a second orbit computation: the place at the
+// date bit for bit, the rates within what the light-time solution allows
+// either, in a span that carries its track, astrometric and apparent.  An orbit the
+// displacement declines (e = 0.97) gives the second computation's place.
+TEST(SkyMotion, RatesFromTheDisplacementMatchASecondComputation) {
+    const ElementSet orbits[] = {
+        constant_orbit(95.7, 100.0, 100.0, 2.0, 0.5, 1.96),
+        constant_orbit(40.0, 150.0, 80.0, 10.0, 0.08, 2.77),
+        constant_orbit(252.25, 77.46, 48.33, 7.0, 0.2056, 0.387),
+        constant_orbit(100.5, 100.0, 40.0, 25.0, 0.97, 30.0),
+    };
+    const MagnitudeParams none = {MagnitudeModel::none, 0, 0};
+    for (const ElementSet& orbit : orbits) {
+        for (const bool apparent : {false, true}) {
+            SCOPED_TRACE(testing::Message() << orbit.semi_major_axis.c0 << " " << apparent);
+            BodyTrack moving = {};
+            BodyTrack computing = {};
+            for (int row = 0; row < 40; ++row) {
+                const double tt_days = row * 1.3;
+                const SkyTime time = {2461394.5, tt_days, 2461394.5, tt_days};
+                const SkyObservers o = compute_observers(time, nullptr, apparent);
+                const SkyPlace a = place_body(o.now, o.minute_later, element_body_position, &orbit,
+                                              none, &moving, element_body_motion);
+                const SkyPlace b = place_body(o.now, o.minute_later, element_body_position, &orbit,
+                                              none, &computing);
+                EXPECT_EQ(b.ra_deg, a.ra_deg);
+                EXPECT_EQ(b.dec_deg, a.dec_deg);
+                EXPECT_EQ(b.delta_au, a.delta_au);
+                // Each place may stand on a straight-line step of up to 1e-10
+                // au (the light-time's allowance), at the date or a minute on.
+                const double noise = 2e-10 / b.delta_au * arcsec_per_radian;
+                EXPECT_NEAR(b.ra_rate_arcsec_min, a.ra_rate_arcsec_min, noise);
+                EXPECT_NEAR(b.dec_rate_arcsec_min, a.dec_rate_arcsec_min, noise);
+                EXPECT_EQ(b.light_time_min, a.light_time_min);
+            }
         }
     }
 }
