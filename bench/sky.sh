@@ -6,8 +6,7 @@
 # dates (the heliocentric row alone), PyEphem's EllipticalBody compute()
 # loop over the same dates, and Skyfield's heliocentric Kepler orbit
 # (its observe() needs a planetary ephemeris file that Debian does not
-# ship).  Once with daily rows (every row pays for the Earth's series) and
-# once with hourly rows (the series on a daily grid, interpolated).
+# ship).  Once with daily rows and once with hourly rows; all cores and one.
 #   bench/sky.sh BUILD_DIR
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,6 +19,9 @@ python=/usr/bin/python3 # Debian's, with python3-ephem and python3-skyfield
 "$python" tests/table/peers.py kpl >"$work/FIXED.KPL"
 export ASTRPATH="$work"
 
+# The span's Earth is computed ahead on every processor; one core is the
+# per-core figure.
+one_core=$(cut -d, -f1 <<<"$(taskset -pc $$ | sed 's/.*: //')" | cut -d- -f1)
 start=2461394.5
 for step in 1 0.041666666666666664; do
     end=$("$python" -c "print(repr($start + 999 * $step))")
@@ -28,6 +30,7 @@ for step in 1 0.041666666666666664; do
     echo "== 1000 places, a step of $step days, whole process (hyperfine, median)"
     hyperfine -N --warmup 3 --runs "${SKY_RUNS:-20}" --export-json "$work/times.json" \
         "$sky -T TT fixed $start $end $step" \
+        "taskset -c $one_core $sky -T TT fixed $start $end $step" \
         "$sky -a -s 10,50,200 -T TT fixed $start $end $step" \
         "$table fixed $start $end $step" \
         "$python tests/table/peers.py ephem $start 1000 $step" \
@@ -36,11 +39,13 @@ for step in 1 0.041666666666666664; do
     "$python" - "$work/times.json" <<'REPORT'
 import json, sys
 r = [x["median"] for x in json.load(open(sys.argv[1]))["results"]]
-names = ["orbpos-sky (astrometric, geocentric)", "orbpos-sky -a -s (apparent, a site)",
-         "orbpos-table (heliocentric rows)", "PyEphem compute() loop", "Skyfield heliocentric Kepler"]
+names = ["orbpos-sky (astrometric, geocentric)", "orbpos-sky on one core",
+         "orbpos-sky -a -s (apparent, a site)", "orbpos-table (heliocentric rows)",
+         "PyEphem compute() loop", "Skyfield heliocentric Kepler"]
 for name, t in zip(names, r):
     print("%-38s %8.2f ms   orbpos-sky takes %6.3f of it" % (name, t * 1e3, r[0] / t))
-print("targets: at most 1/3 of PyEphem: %s; at most 4 orbpos-table rows a row: %s" % (
-    "met" if r[0] <= r[3] / 3 else "NOT MET", "met" if r[0] <= 4 * r[2] else "NOT MET"))
+for label, t in (("all cores", r[0]), ("one core", r[1])):
+    print("targets, %s: at most 1/3 of PyEphem: %s; at most 4 orbpos-table rows a row: %s" % (
+        label, "met" if t <= r[4] / 3 else "NOT MET", "met" if t <= 4 * r[3] else "NOT MET"))
 REPORT
 done

@@ -1,8 +1,13 @@
 #include "sky/observer_grid.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <csignal>
 #include <cstddef>
+#include <pthread.h>
+#include <system_error>
+#include <thread>
 
 namespace orbpos {
 namespace {
@@ -55,17 +60,59 @@ std::size_t slot_of(std::int64_t index, int kept) {
     return static_cast<std::size_t>(((index % kept) + kept) % kept);
 }
 
-const EarthSample& earth_point(ObserverGrid& grid, std::int64_t index) {
-    EarthGridPoint& point = grid.earth_points[slot_of(index, earth_grid_kept)];
-    if (!point.filled || point.index != index) {
-        point.earth =
-            sample_earth(grid.origin_tt_jd1,
-                         grid.origin_tt_jd2 + static_cast<double>(index) * earth_grid_step_days);
-        point.index = index;
-        point.filled = true;
-    }
-    return point.earth;
+bool holds_earth_point(const ObserverGrid& grid, std::int64_t index) {
+    const EarthGridPoint& point = grid.earth_points[slot_of(index, earth_grid_kept)];
+    return point.filled && point.index == index;
 }
+
+void fill_earth_point(ObserverGrid& grid, std::int64_t index) {
+    EarthGridPoint& point = grid.earth_points[slot_of(index, earth_grid_kept)];
+    point.earth = sample_earth(grid.origin_tt_jd1, grid.origin_tt_jd2 + static_cast<double>(index) *
+                                                                            earth_grid_step_days);
+    point.index = index;
+    point.filled = true;
+}
+
+const EarthSample& earth_point(ObserverGrid& grid, std::int64_t index) {
+    if (!holds_earth_point(grid, index)) {
+        fill_earth_point(grid, index);
+    }
+    return grid.earth_points[slot_of(index, earth_grid_kept)].earth;
+}
+
+// Takes and computes points until none is left.
+void take_earth_points(EarthAhead* ahead) {
+    for (;;) {
+        const int i = ahead->next.fetch_add(1, std::memory_order_relaxed);
+        if (i >= ahead->count) {
+            return;
+        }
+        fill_earth_point(*ahead->grid, ahead->missing[i]);
+        if (ahead->done.fetch_add(1, std::memory_order_release) + 1 == ahead->count) {
+            ahead->done.notify_all();
+        }
+    }
+}
+
+// While workers start: the breaks blocked, so the workers inherit that and
+// a break reaches the thread that writes the rows.
+class BreaksBlocked {
+  public:
+    BreaksBlocked() {
+        sigset_t blocked;
+        sigemptyset(&blocked);
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+            sigaddset(&blocked, signal);
+        }
+        (void)pthread_sigmask(SIG_BLOCK, &blocked, &previous_);
+    }
+    ~BreaksBlocked() { (void)pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+    BreaksBlocked(const BreaksBlocked&) = delete;
+    BreaksBlocked& operator=(const BreaksBlocked&) = delete;
+
+  private:
+    sigset_t previous_{};
+};
 
 const RotationSample& rotation_point(ObserverGrid& grid, std::int64_t index) {
     RotationGridPoint& point = grid.rotation_points[slot_of(index, rotation_grid_kept)];
@@ -183,6 +230,61 @@ void observer_grid_begin(ObserverGrid& grid, double origin_tt_jd1, double origin
     for (RotationGridPoint& point : grid.rotation_points) {
         point.filled = false;
     }
+}
+
+void observer_grid_start_ahead(ObserverGrid& grid, EarthAhead& ahead, double first_tt_jd1,
+                               double first_tt_jd2, double last_tt_jd1, double last_tt_jd2,
+                               int threads) {
+    observer_grid_join_ahead(ahead);
+    ahead.grid = &grid;
+    ahead.count = 0;
+    ahead.next.store(0, std::memory_order_relaxed);
+    ahead.done.store(0, std::memory_order_relaxed);
+    if (!grid.earth_grid) {
+        return;
+    }
+    const GridPlace first = grid_place(grid, first_tt_jd1, first_tt_jd2, earth_grid_step_days);
+    const GridPlace last = grid_place(grid, last_tt_jd1, last_tt_jd2, earth_grid_step_days);
+    const std::int64_t from = first.interval - earth_before;
+    const std::int64_t to = std::min<std::int64_t>(
+        last.interval + (earth_grid_points - 1 - earth_before), from + earth_grid_ahead_points - 1);
+    for (std::int64_t index = from; index <= to; ++index) {
+        if (!holds_earth_point(grid, index)) {
+            ahead.missing[ahead.count++] = index;
+        }
+    }
+    if (ahead.count == 0) {
+        return;
+    }
+    const int workers = std::clamp(std::min(threads, ahead.count / earth_points_per_thread_min), 1,
+                                   earth_ahead_threads_max);
+    const BreaksBlocked blocked;
+    try {
+        for (; ahead.running < workers; ++ahead.running) {
+            ahead.threads[ahead.running] = std::thread(take_earth_points, &ahead);
+        }
+    } catch (const std::system_error&) {
+        // Fewer threads: observer_grid_finish_ahead takes the rest.
+    }
+}
+
+void observer_grid_finish_ahead(EarthAhead& ahead) {
+    if (ahead.count == 0) {
+        return;
+    }
+    take_earth_points(&ahead);
+    // The last points taken by other threads: tens of microseconds each.
+    for (int done = ahead.done.load(std::memory_order_acquire); done < ahead.count;
+         done = ahead.done.load(std::memory_order_acquire)) {
+        ahead.done.wait(done, std::memory_order_acquire);
+    }
+}
+
+void observer_grid_join_ahead(EarthAhead& ahead) {
+    for (int i = 0; i < ahead.running; ++i) {
+        ahead.threads[i].join();
+    }
+    ahead.running = 0;
 }
 
 void observer_grid_samples(ObserverGrid& grid, double tt_jd1, double tt_jd2, EarthSample* earth,

@@ -5,7 +5,9 @@
 
 #include "sky/observer.hpp"
 
+#include <atomic>
 #include <cstdint>
+#include <thread>
 
 namespace orbpos {
 
@@ -25,10 +27,24 @@ inline constexpr int earth_grid_points = 16;
 inline constexpr double rotation_grid_step_days = 1.0;
 inline constexpr int rotation_grid_points = 8;
 
-// Points kept: those of one interpolation and two more, so a span's rows,
+// Points kept: for the Earth, those of two runs of rows computed ahead
+// (1024 rows less than four days apart reach 1040 points: the rows being
+// computed and the next, whose points are computed meanwhile); for the
+// orientation those of one interpolation and two more.  A span's rows,
 // moving forward, compute each point once.
-inline constexpr int earth_grid_kept = earth_grid_points + 2;
+inline constexpr int earth_grid_ahead_rows = 1024;
+inline constexpr int earth_grid_ahead_points = earth_grid_ahead_rows + earth_grid_points + 48;
+inline constexpr int earth_grid_kept = 2 * earth_grid_ahead_points;
 inline constexpr int rotation_grid_kept = rotation_grid_points + 2;
+
+// The fewest of the Earth's points worth a thread of their own (a point
+// costs some 35 microseconds, a thread's start some 20), and the most
+// threads that compute them: on the development machine four took 1000
+// daily rows from 23 to 17 ms and 10000 from 214 to 118; eight or fifteen
+// gained nothing more on 1000 and lost on 10000 (threads waiting for a
+// processor).
+inline constexpr int earth_points_per_thread_min = 4;
+inline constexpr int earth_ahead_threads_max = 4;
 
 struct EarthGridPoint {
     std::int64_t index; // the point's date is origin + index * step
@@ -62,6 +78,43 @@ struct ObserverGrid {
 //   rotation_needed  whether the orientation is needed (needs_rotation)
 void observer_grid_begin(ObserverGrid& grid, double origin_tt_jd1, double origin_tt_jd2,
                          double step_days, bool rotation_needed);
+
+// The Earth's points being computed ahead of the rows, on threads of
+// their own, and the threads.
+// their own, and the threads.  Each point is taken by the first thread,
+// the caller's included, that reaches it.
+struct EarthAhead {
+    std::thread threads[earth_ahead_threads_max];
+    int running; // threads started and not yet joined
+    ObserverGrid* grid;
+    std::int64_t missing[earth_grid_ahead_points];
+    int count;
+    std::atomic<int> next; // the first point not yet taken
+    std::atomic<int> done; // the points computed
+};
+
+// Starts computing, on up to `threads` threads of their own, the Earth's
+// points that the rows from the first date to the last interpolate from and
+// the grid does not hold: the series is a span's main cost and its points
+// are independent, so they are computed while the rows before them are.
+// Does nothing where the Earth is not interpolated.  Until
+// observer_grid_finish_ahead, the grid may be read only for points it held
+// before, at most earth_grid_ahead_points before the first date's.
+//   first_tt_jd1, first_tt_jd2  TT, two-part Julian Day, days
+//   last_tt_jd1, last_tt_jd2    TT, days, at most 1024 rows after the first
+//   threads                     the threads to start, at least 1
+void observer_grid_start_ahead(ObserverGrid& grid, EarthAhead& ahead, double first_tt_jd1,
+                               double first_tt_jd2, double last_tt_jd1, double last_tt_jd2,
+                               int threads);
+
+// Computes the points of observer_grid_start_ahead that no thread has
+// taken yet, then waits until every point is computed.  A thread that has
+// not started by then finds nothing left; it is waited for at the next
+// start, or by observer_grid_join_ahead.
+void observer_grid_finish_ahead(EarthAhead& ahead);
+
+// Waits for the threads of the last start to end (after finishing it).
+void observer_grid_join_ahead(EarthAhead& ahead);
 
 // The Earth, and the orientation if the grid needs it, at a date.
 //   tt_jd1, tt_jd2  TT, two-part Julian Day, days

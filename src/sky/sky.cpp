@@ -20,11 +20,13 @@
 #include "sky/sky_row.hpp"
 #include "sky/sky_time.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <sched.h>
 #include <thread>
 #include <unistd.h>
 
@@ -39,6 +41,7 @@ constexpr const char* usage =
 // Rows computed under one trapped step: enough to make the trap's set-up
 // cost nothing, few enough that a break is seen promptly.
 constexpr int rows_per_batch = 256;
+static_assert(earth_grid_ahead_rows % rows_per_batch == 0);
 
 // The ranges of a site and of UT1 - UTC.
 constexpr double longitude_min_deg = -180;
@@ -114,6 +117,7 @@ struct Sky {
     TableSpan span;
     ElementFile file;
     ObserverGrid grid;
+    EarthAhead ahead;
     BodyTrack track;
     StaleElementsWarning stale;
     MagnitudeParams magnitude;
@@ -237,8 +241,15 @@ Outcome read_option(Sky& sky, int option) {
 
 // The default of -j: the processors this process may run on.
 int default_threads() {
-    const unsigned count = std::thread::hardware_concurrency();
-    return count == 0 ? 1 : static_cast<int>(std::min<unsigned>(count, catalogue_threads_max));
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    int count = 0;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+        count = CPU_COUNT(&allowed);
+    } else {
+        count = static_cast<int>(std::thread::hardware_concurrency());
+    }
+    return std::clamp(count, 1, catalogue_threads_max);
 }
 
 Outcome read_date(Sky& sky, const char* text, double* jd) {
@@ -383,6 +394,29 @@ Outcome write_batch(Sky& sky) {
     return Outcome::written;
 }
 
+// Starts computing the Earth's points of the rows from first_row on, on
+// threads of their own.
+void start_ahead(Sky& sky, std::int64_t first_row, int threads) {
+    const std::int64_t last_row =
+        std::min<std::int64_t>(first_row + earth_grid_ahead_rows, sky.span.rows) - 1;
+    const SkyTime first = sky_tt_time_of(table_row_jd(sky.span, first_row), 0.0, sky.options.scale);
+    const SkyTime last = sky_tt_time_of(table_row_jd(sky.span, last_row), 0.0, sky.options.scale);
+    observer_grid_start_ahead(sky.grid, sky.ahead, first.tt_jd1, first.tt_jd2, last.tt_jd1,
+                              last.tt_jd2, threads);
+}
+
+// However the rows end, the threads computing ahead are waited for.
+struct AheadWaited {
+    Sky& sky;
+    explicit AheadWaited(Sky& waiting) : sky(waiting) {}
+    AheadWaited(const AheadWaited&) = delete;
+    AheadWaited& operator=(const AheadWaited&) = delete;
+    ~AheadWaited() {
+        observer_grid_finish_ahead(sky.ahead);
+        observer_grid_join_ahead(sky.ahead);
+    }
+};
+
 Outcome compute_and_write_rows(Sky& sky) {
     Batch& batch = sky.batch;
     batch.options = &sky.options;
@@ -399,10 +433,24 @@ Outcome compute_and_write_rows(Sky& sky) {
                             needs_rotation(sky.options.has_site ? &sky.options.site : nullptr,
                                            sky.options.apparent));
     }
+    const int threads = std::min(default_threads(), earth_ahead_threads_max);
+    const AheadWaited waited(sky);
     for (std::int64_t row = 0; row < sky.span.rows; row += rows_per_batch) {
         batch.first_row = row;
         batch.rows = static_cast<int>(std::min<std::int64_t>(rows_per_batch, sky.span.rows - row));
         batch.done = 0;
+        // With two processors or more: the next thousand rows' Earth is
+        // computed on threads of its own while these rows are on this one
+        // (the first thousand's before, on them and this one).
+        if (threads > 1 && row % earth_grid_ahead_rows == 0) {
+            if (row == 0) {
+                start_ahead(sky, 0, threads);
+            }
+            observer_grid_finish_ahead(sky.ahead);
+            if (row + earth_grid_ahead_rows < sky.span.rows) {
+                start_ahead(sky, row + earth_grid_ahead_rows, threads - 1);
+            }
+        }
         sky.fault = run_trapping_faults(batch_step, &batch);
         const Outcome written = write_batch(sky);
         if (written != Outcome::written) {

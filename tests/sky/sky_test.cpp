@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfenv>
 #include <cmath>
 #include <erfa.h>
@@ -431,6 +432,46 @@ TEST(SkyGrid, EarthWithinThreeMetresOfTheSeries) {
             EXPECT_LT(worst_m, 3.0);
             EXPECT_LT(worst_mm_s, 0.03);
             EXPECT_GT(worst_m, 0.0) << "the grid was not used";
+        }
+    }
+}
+
+// The Earth's points computed ahead on several threads are those the rows
+// would compute one by one: the samples agree bit for bit, over a span
+// longer than one run ahead and with rows a day, an hour and just under
+// four days apart.
+TEST(SkyGrid, PointsComputedAheadAreTheSame) {
+    for (const double step_days : {1.0, 1.0 / 24, 3.99}) {
+        SCOPED_TRACE(step_days);
+        ObserverGrid ahead = {};
+        ObserverGrid lazy = {};
+        EarthAhead computing = {};
+        observer_grid_begin(ahead, 2461394.5, 0.25, step_days, false);
+        observer_grid_begin(lazy, 2461394.5, 0.25, step_days, false);
+        const int rows = 1500;
+        for (int first = 0; first < rows; first += 1024) {
+            const int last = std::min(rows, first + 1024) - 1;
+            observer_grid_start_ahead(ahead, computing, 2461394.5, 0.25 + first * step_days,
+                                      2461394.5, 0.25 + last * step_days, 6);
+            observer_grid_finish_ahead(computing);
+            observer_grid_join_ahead(computing);
+            int filled = 0;
+            for (const EarthGridPoint& point : ahead.earth_points) {
+                filled += point.filled ? 1 : 0;
+            }
+            EXPECT_GE(filled, std::min(1024, static_cast<int>((last - first) * step_days / 4)))
+                << "the points were not computed ahead";
+            for (int row = first; row <= last; ++row) {
+                EarthSample a = {};
+                EarthSample b = {};
+                RotationSample unused = {};
+                observer_grid_samples(ahead, 2461394.5, 0.25 + row * step_days, &a, &unused);
+                observer_grid_samples(lazy, 2461394.5, 0.25 + row * step_days, &b, &unused);
+                for (int k = 0; k < 3; ++k) {
+                    ASSERT_EQ(b.helio_au[k], a.helio_au[k]) << row;
+                    ASSERT_EQ(b.bary_au_per_day[k], a.bary_au_per_day[k]) << row;
+                }
+            }
         }
     }
 }
