@@ -465,17 +465,24 @@ bool is_orbit_type(char c) {
 } // namespace
 
 MpcLineKind mpc_line_kind(const char* text, std::size_t length) {
-    std::size_t printing = 0;
-    std::size_t dashes = 0;
-    for (std::size_t i = 0; i < length; ++i) {
-        printing += text[i] != ' ' && text[i] != '\t' ? 1 : 0;
-        dashes += text[i] == '-' ? 1 : 0;
+    // Blank and dashed lines hold nothing but blanks, tabs and dashes; an
+    // orbit line shows another byte within its first few, so only those
+    // lines are counted through.
+    std::size_t other = 0;
+    while (other < length && (text[other] == ' ' || text[other] == '\t' || text[other] == '-')) {
+        ++other;
     }
-    if (printing == 0) {
-        return MpcLineKind::blank;
-    }
-    if (dashes == printing && dashes >= 10) {
-        return MpcLineKind::dashes;
+    if (other == length) {
+        std::size_t dashes = 0;
+        for (std::size_t i = 0; i < length; ++i) {
+            dashes += text[i] == '-' ? 1 : 0;
+        }
+        if (dashes == 0) {
+            return MpcLineKind::blank;
+        }
+        if (dashes >= 10) {
+            return MpcLineKind::dashes;
+        }
     }
     // A comet line: columns 1-4 a periodic number or blank, an orbit type
     // in column 5, and a four-digit year in columns 15-18.
