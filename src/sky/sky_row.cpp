@@ -63,7 +63,61 @@ void put_parts(const Sexagesimal& parts, int fraction_digits, char* text) {
 
 } // namespace
 
+namespace {
+
+// Where the plain form is laid out from the scientific one: the shortest
+// digits are the same in both, and these magnitudes fit 24 bytes in full.
+constexpr double laid_out_min = 1e-5;
+constexpr double laid_out_end = 1e15;
+
+// The shortest scientific form, "-d.ddde-XX", rewritten in full: the
+// library's scientific form is the faster of the two.
+char* put_laid_out(double value, char* text) {
+    char scientific[number_bytes_max + 8];
+    const auto written = std::to_chars(scientific, scientific + sizeof scientific, value,
+                                       std::chars_format::scientific);
+    const char* p = scientific;
+    if (*p == '-') {
+        *text++ = *p++;
+    }
+    char digits[20];
+    int count = 0;
+    while (*p != 'e') {
+        if (*p != '.') {
+            digits[count++] = *p;
+        }
+        ++p;
+    }
+    int exponent = 0;
+    (void)std::from_chars(p + (p[1] == '+' ? 2 : 1), written.ptr, exponent);
+    if (exponent < 0) {
+        *text++ = '0';
+        *text++ = '.';
+        for (int i = 0; i < -exponent - 1; ++i) {
+            *text++ = '0';
+        }
+        std::memcpy(text, digits, static_cast<std::size_t>(count));
+        return text + count;
+    }
+    const int whole = exponent + 1;
+    for (int i = 0; i < whole; ++i) {
+        *text++ = i < count ? digits[i] : '0';
+    }
+    if (count > whole) {
+        *text++ = '.';
+        std::memcpy(text, digits + whole, static_cast<std::size_t>(count - whole));
+        text += count - whole;
+    }
+    return text;
+}
+
+} // namespace
+
 char* put_shortest(double value, char* text) {
+    const double size = std::fabs(value);
+    if (size >= laid_out_min && size < laid_out_end) {
+        return put_laid_out(value, text);
+    }
     const auto fixed =
         std::to_chars(text, text + number_bytes_max, value, std::chars_format::fixed);
     if (fixed.ec == std::errc{}) {

@@ -12,11 +12,14 @@
 
 #include <algorithm>
 #include <cfenv>
+#include <charconv>
 #include <cmath>
 #include <erfa.h>
 #include <erfam.h>
 #include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -199,6 +202,39 @@ TEST(SkyRow, ShortestDigitsAndAnEmptyMagnitude) {
     const std::size_t length = format_sky_row({false, true}, 2461394.5, place, text);
     EXPECT_EQ("2461394.5\t0.1\t-2.5\t0.3333333333333333\t2\t100\t0.00001\t\t-0.25\t0\t2.5e-300\n",
               std::string(text, length));
+}
+
+// The shortest text in full against the library's own shortest fixed form,
+// which put_shortest rewrites from the scientific one between 1e-5 and
+// 1e15: the same bytes for two million random values of every magnitude
+// from 1e-7 to 1e17, both signs, and the edges of that range and of the
+// powers of ten, where the digits and the point change places.
+TEST(SkyRow, ShortestInFullIsTheLibrarysFixedForm) {
+    std::vector<double> values = {1e-5, 1e15, 0.1, 1, 10, 100, 123.0, 2461394.5, 0.5, 1e14};
+    for (const double edge : {1e-5, 1e15, 1e-4, 1e-1, 1.0, 1e3, 1e6, 1e14}) {
+        values.push_back(std::nextafter(edge, 0.0));
+        values.push_back(std::nextafter(edge, 1e300));
+    }
+    std::mt19937_64 random(20261220);
+    std::uniform_real_distribution<double> decades(-7.0, 17.0);
+    std::uniform_real_distribution<double> unit(1.0, 10.0);
+    for (int i = 0; i < 2000000; ++i) {
+        values.push_back(unit(random) * std::pow(10.0, std::floor(decades(random))));
+    }
+    for (const double magnitude : values) {
+        for (const double value : {magnitude, -magnitude}) {
+            char expected[64];
+            const auto fixed = std::to_chars(expected, expected + sizeof expected, value,
+                                             std::chars_format::fixed);
+            std::string want(expected, fixed.ptr);
+            if (want.size() > 24) {
+                want = std::string(expected, std::to_chars(expected, expected + 64, value).ptr);
+            }
+            char text[32];
+            char* end = put_shortest(value, text);
+            ASSERT_EQ(want, std::string(text, static_cast<std::size_t>(end - text))) << value;
+        }
+    }
 }
 
 // A body held 0.05 au from the geocentre along the ICRF x-axis (RA 0,
