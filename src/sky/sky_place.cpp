@@ -11,6 +11,7 @@ namespace {
 
 struct Body {
     BodyPositionFn position;
+    BodyMotionFn motion; // or nullptr
     const void* body;
 };
 
@@ -93,6 +94,25 @@ double solve_linear(const ObserverState& observer, const OrbitMemory& memory, do
     return pull * (std::fabs(span_days) * step_days + step_days * step_days);
 }
 
+// Adds to the memory the body moved from a computed position to another
+// date by its own displacement, where the body can say it: the straight
+// line between the two is then the body's own to the second order.
+void remember_moved(const Body& body, double from_jd, const double helio_au[3], double to_jd,
+                    OrbitMemory& memory) {
+    double displacement[3];
+    if (body.motion == nullptr || to_jd == from_jd ||
+        !body.motion(body.body, from_jd, to_jd, displacement)) {
+        return;
+    }
+    double turned[3];
+    ecliptic_to_icrf(displacement, turned);
+    double moved[3];
+    for (int i = 0; i < 3; ++i) {
+        moved[i] = helio_au[i] + turned[i];
+    }
+    remember(memory, to_jd, moved);
+}
+
 // Moving first: where the memory's last two positions are close enough
 // for the straight line to hold from the start (a computed position and the
 // same moved by the body's own displacement), no orbit computation.
@@ -116,6 +136,7 @@ LightTimeSolution solve_light_time(const ObserverState& observer, const Body& bo
             return solution;
         }
         tau = next;
+        remember_moved(body, jd, helio, observer.tt_jd - tau, memory);
         if (memory.count == 2 && memory.jd[0] != memory.jd[1] &&
             solve_linear(observer, memory, tau, solution) <= linear_motion_error_max_au) {
             return solution;
@@ -227,7 +248,7 @@ double comet_magnitude(double h, double k, double r_au, double delta_au) {
 SkyPlace place_body(const ObserverState& now, const ObserverState& minute_later,
                     BodyPositionFn position, const void* body, const MagnitudeParams& magnitude,
                     BodyTrack* track, BodyMotionFn motion) {
-    const Body source = {position, body};
+    const Body source = {position, motion, body};
     BodyTrack single = {};
     BodyTrack& t = track != nullptr ? *track : single;
     const LightTimeSolution at_now =

@@ -551,9 +551,10 @@ ElementSet constant_orbit(double mean_longitude_deg, double perihelion_deg, doub
 
 // The light-time equation |P(t - tau) + S(t) - tau V_S - O(t)| = c tau
 // holds to 1e-12 days with P recomputed from the orbit at the tau found,
-// whether a step used the body's straight-line motion or not: for a fast
-// near-Earth orbit, a main-belt one and a distant one, at single dates and
-// along a span with the light-time carried from row to row.
+// whether a step used the body's straight-line motion or its displacement
+// or not: for a fast near-Earth orbit, a main-belt one and a distant one,
+// at single dates and along spans with the light-time carried from row to
+// row, with and without the displacement.
 TEST(SkyLightTime, SolvesItsEquationToTheOrbitItself) {
     const ElementSet orbits[] = {
         // At perihelion (0.98 au, longitude 100) twelve days after the epoch,
@@ -566,14 +567,16 @@ TEST(SkyLightTime, SolvesItsEquationToTheOrbitItself) {
     for (const ElementSet& orbit : orbits) {
         SCOPED_TRACE(orbit.semi_major_axis.c0);
         BodyTrack track = {};
+        BodyTrack moving = {};
         double nearest_au = 1e9;
         for (int row = 0; row < 60; ++row) {
             const double tt_days = row * 0.7;
             const SkyTime time = {2461394.5, tt_days, 2461394.5, tt_days};
             const SkyObservers observers = compute_observers(time, nullptr, false);
-            for (BodyTrack* t : {static_cast<BodyTrack*>(nullptr), &track}) {
-                const SkyPlace place = place_body(observers.now, observers.minute_later,
-                                                  element_body_position, &orbit, none, t);
+            for (BodyTrack* t : {static_cast<BodyTrack*>(nullptr), &track, &moving}) {
+                const SkyPlace place =
+                    place_body(observers.now, observers.minute_later, element_body_position, &orbit,
+                               none, t, t == &moving ? element_body_motion : nullptr);
                 const double tau = place.light_time_min / 1440;
                 double ecliptic[3];
                 element_body_position(&orbit, observers.now.tt_jd - tau, ecliptic);
@@ -657,10 +660,11 @@ TEST(SkyMotion, DisplacementOverAMinuteIsTheOrbitsOwn) {
 }
 
 // A place whose minute-later position comes from the body's displacement
-// against the same place from a second orbit computation: the place at the
-// date bit for bit, the rates within what the light-time solution allows
-// either, in a span that carries its track, astrometric and apparent.  An orbit the
-// displacement declines (e = 0.97) gives the second computation's place.
+// against the same place from orbit computations alone: the place, the
+// distance, the light-time and the rates within what the light-time
+// solution allows either (a straight-line step of up to 1e-10 au), in a
+// span that carries its track, astrometric and apparent.  An orbit the
+// displacement declines (e = 0.97) gives the computations' place exactly.
 TEST(SkyMotion, RatesFromTheDisplacementMatchASecondComputation) {
     const ElementSet orbits[] = {
         constant_orbit(95.7, 100.0, 100.0, 2.0, 0.5, 1.96),
@@ -682,15 +686,18 @@ TEST(SkyMotion, RatesFromTheDisplacementMatchASecondComputation) {
                                               none, &moving, element_body_motion);
                 const SkyPlace b = place_body(o.now, o.minute_later, element_body_position, &orbit,
                                               none, &computing);
-                EXPECT_EQ(b.ra_deg, a.ra_deg);
-                EXPECT_EQ(b.dec_deg, a.dec_deg);
-                EXPECT_EQ(b.delta_au, a.delta_au);
                 // Each place may stand on a straight-line step of up to 1e-10
-                // au (the light-time's allowance), at the date or a minute on.
+                // au, at the date or a minute on.
                 const double noise = 2e-10 / b.delta_au * arcsec_per_radian;
+                EXPECT_LT(separation_arcsec(a, b), noise);
+                EXPECT_NEAR(b.delta_au, a.delta_au, 2e-10);
+                EXPECT_NEAR(b.light_time_min, a.light_time_min, 2e-10 / ERFA_DC * 1440);
                 EXPECT_NEAR(b.ra_rate_arcsec_min, a.ra_rate_arcsec_min, noise);
                 EXPECT_NEAR(b.dec_rate_arcsec_min, a.dec_rate_arcsec_min, noise);
-                EXPECT_EQ(b.light_time_min, a.light_time_min);
+                if (orbit.eccentricity.c0 > 0.95) {
+                    EXPECT_EQ(b.ra_deg, a.ra_deg);
+                    EXPECT_EQ(b.ra_rate_arcsec_min, a.ra_rate_arcsec_min);
+                }
             }
         }
     }
