@@ -74,39 +74,44 @@ constexpr double laid_out_end = 1e15;
 // library's scientific form is the faster of the two.
 char* put_laid_out(double value, char* text) {
     char scientific[number_bytes_max + 8];
-    const auto written = std::to_chars(scientific, scientific + sizeof scientific, value,
-                                       std::chars_format::scientific);
+    const char* end = std::to_chars(scientific, scientific + sizeof scientific, value,
+                                    std::chars_format::scientific)
+                          .ptr;
     const char* p = scientific;
     if (*p == '-') {
         *text++ = *p++;
     }
-    char digits[20];
-    int count = 0;
-    while (*p != 'e') {
-        if (*p != '.') {
-            digits[count++] = *p;
-        }
-        ++p;
+    // The digits: the first, then those after the point, up to the 'e'.
+    const char first = *p++;
+    const char* rest = *p == '.' ? p + 1 : p;
+    const char* e = rest;
+    while (*e != 'e') {
+        ++e;
     }
+    const int rest_count = static_cast<int>(e - rest);
+    const bool negative = e[1] == '-';
     int exponent = 0;
-    (void)std::from_chars(p + (p[1] == '+' ? 2 : 1), written.ptr, exponent);
-    if (exponent < 0) {
+    for (const char* d = e + 2; d < end; ++d) {
+        exponent = exponent * 10 + (*d - '0');
+    }
+    if (negative) {
         *text++ = '0';
         *text++ = '.';
-        for (int i = 0; i < -exponent - 1; ++i) {
+        for (int i = 1; i < exponent; ++i) {
             *text++ = '0';
         }
-        std::memcpy(text, digits, static_cast<std::size_t>(count));
-        return text + count;
+        *text++ = first;
+        std::memcpy(text, rest, static_cast<std::size_t>(rest_count));
+        return text + rest_count;
     }
-    const int whole = exponent + 1;
-    for (int i = 0; i < whole; ++i) {
-        *text++ = i < count ? digits[i] : '0';
+    *text++ = first;
+    for (int i = 0; i < exponent; ++i) {
+        *text++ = i < rest_count ? rest[i] : '0';
     }
-    if (count > whole) {
+    if (rest_count > exponent) {
         *text++ = '.';
-        std::memcpy(text, digits + whole, static_cast<std::size_t>(count - whole));
-        text += count - whole;
+        std::memcpy(text, rest + exponent, static_cast<std::size_t>(rest_count - exponent));
+        text += rest_count - exponent;
     }
     return text;
 }
