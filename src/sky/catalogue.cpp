@@ -205,7 +205,7 @@ void compute_line(const CatalogueSky& sky, const char* text, std::size_t length,
         return;
     }
     const SkyPlace place = place_body(sky.now, sky.minute_later, catalogue_body_position, &body,
-                                      body.magnitude, nullptr);
+                                      body.magnitude, nullptr, catalogue_body_motion);
     if (!finite_place(place)) {
         refuse(result, line, "the body's place at the date is not a finite number");
         return;

@@ -13,6 +13,12 @@ struct CatalogueBody {
     // Where the last position's solution ended, for the next one: the
     // body is computed at dates a light-time apart.
     mutable KeplerHint hint;
+    // The last position computed, and the velocity there, from which the
+    // body's displacements are reckoned.
+    mutable bool has_state;
+    mutable double state_jd;             // TT, days
+    mutable double state_position_au[3]; // ecliptic J2000, au
+    mutable double state_velocity_au_per_day[3];
 };
 
 // The body of a catalogue line: a minor planet from its mean anomaly, its
@@ -30,5 +36,18 @@ bool catalogue_body_of(const MpcOrbit& orbit, CatalogueBody* body);
 //   tt_jd        the date, TT, Julian Day, days
 //   ecliptic_au  returned, au
 void catalogue_body_position(const void* body, double tt_jd, double ecliptic_au[3]);
+
+// The body's displacement between two dates near its last computed
+// position, from that position's velocity and the Sun's pull on it:
+// x(t0 + s) = x + v s + a s^2 / 2.  A BodyMotionFn.  Declines (returns
+// false) where the third-order term could move the displacement by more
+// than 1e-12 au (a body close to the Sun, or dates far from the last
+// position's) or there is no position yet.
+//   body             a CatalogueBody
+//   from_tt_jd       the first date, TT, Julian Day, days
+//   to_tt_jd         the second date, days
+//   displacement_au  the position at to_tt_jd minus that at from_tt_jd, au
+bool catalogue_body_motion(const void* body, double from_tt_jd, double to_tt_jd,
+                           double displacement_au[3]);
 
 } // namespace orbpos

@@ -26,6 +26,10 @@ inline constexpr int light_time_iterations_max = 40;
 // new orbit computation: 1e-10 au is 6e-13 days of light-time.
 inline constexpr double linear_motion_error_max_au = 1e-10;
 
+// The most a body's displacement (its motion reckoned from one computed
+// position) may be off, au: a hundredth of the straight-line step's.
+inline constexpr double displacement_error_max_au = 1e-12;
+
 // The Sun's GM, au^3/day^2 (the square of the Gaussian constant): the
 // acceleration that bounds the error of the body's straight-line motion.
 inline constexpr double sun_gm_au3_per_day2 = 0.01720209895 * 0.01720209895;

@@ -1,10 +1,12 @@
-// The catalogue mode's pieces: the field argument and its test, and the
-// block reader on every kind of line end and bad line.
+// The catalogue mode's pieces: the field argument and its test, the block
+// reader on every kind of line end and bad line, and a body's displacement.
+#include "sky/catalogue_body.hpp"
 #include "sky/catalogue_field.hpp"
 #include "sky/catalogue_lines.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -183,6 +185,60 @@ TEST(BlockReader, ManyLinesAcrossBlocks) {
     for (int i = 0; i < 5000; ++i) {
         ASSERT_EQ(201U, got[i].text.size());
         ASSERT_EQ(i, std::stoi(got[i].text));
+    }
+}
+
+// A catalogue body's displacement, reckoned from its last computed position
+// and velocity, against the universal solution at both dates: within its
+// 1e-12 au over a light-time back and a minute on, for a main-belt orbit
+// (0.01 and 0.03 days back, 1.7 and 5 au away), a near-Earth one at
+// perihelion (0.001), a distant one (0.2) and a comet at 0.9 au (0.005).  Declined where the
+// third-order term could pass 1e-12 au: the main-belt orbit 0.3 days back,
+// a comet 0.02 au from the Sun, any orbit 30 days back; and before any
+// position.
+TEST(CatalogueBody, DisplacementFromTheLastPosition) {
+    const double sun_gm = 0.01720209895 * 0.01720209895;
+    struct Case {
+        double q, e, node, argument, inclination;
+        double days_from_perihelion;
+        double back_days;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {2.2, 0.15, 80, 73, 10.6, 400, 0.01, true},
+        {0.95, 0.45, 300, 180, 6, 0, 0.001, true},
+        {35.0, 0.1, 100, 200, 17, 30000, 0.2, true},
+        {0.9, 1.0, 10, 20, 60, 3, 0.005, true},
+        {2.2, 0.15, 80, 73, 10.6, 400, 0.03, true},
+        {2.2, 0.15, 80, 73, 10.6, 400, 0.3, false},
+        {0.02, 0.9999, 10, 20, 60, 0.05, 0.0001, false},
+        {35.0, 0.1, 100, 200, 17, 30000, 30, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.q << " " << c.back_days);
+        orbpos::CatalogueBody body = {};
+        ASSERT_TRUE(orbpos::orbit_from_perihelion(c.q, c.e, 2461394.5 - c.days_from_perihelion,
+                                                  c.node, c.argument, c.inclination, sun_gm,
+                                                  &body.orbit));
+        double moved[3];
+        EXPECT_FALSE(orbpos::catalogue_body_motion(&body, 2461394.5, 2461394.6, moved));
+        double at[3];
+        orbpos::catalogue_body_position(&body, 2461394.5, at);
+        const double from = 2461394.5 - c.back_days;
+        const double to = from + 60.0 / 86400;
+        const bool made = orbpos::catalogue_body_motion(&body, from, to, moved);
+        ASSERT_EQ(c.accepted, made);
+        if (!made) {
+            continue;
+        }
+        double a[3];
+        double b[3];
+        ASSERT_TRUE(orbpos::universal_position(body.orbit, from, a, nullptr));
+        ASSERT_TRUE(orbpos::universal_position(body.orbit, to, b, nullptr));
+        for (int i = 0; i < 3; ++i) {
+            // And the two solutions' own rounding, some 1e-16 r each.
+            EXPECT_NEAR(b[i] - a[i], moved[i], 1e-12 + 1e-15 * c.q) << i;
+        }
     }
 }
 
