@@ -15,8 +15,11 @@ constexpr double motion_eccentricity_max = 0.95;
 constexpr double motion_polar_margin_deg = 1e-6;
 
 // Newton's method on E - e sin E = M settles to the rounding in at most
-// six corrections for e <= 0.95 from E = M + e sin M; a bound, not a count.
+// eight corrections for e <= 0.95 from E = M + e sin M (over a grid of e
+// and M); a bound, not a count.  An unsettled solution declines.
 constexpr int motion_kepler_corrections_max = 30;
+// A correction this small leaves the next one at the rounding: settled.
+constexpr double motion_kepler_tolerance_rad = 1e-12;
 
 double polynomial_at(const ElementPolynomial& p, double centuries) {
     return ((p.c3 * centuries + p.c2) * centuries + p.c1) * centuries + p.c0;
@@ -39,13 +42,15 @@ bool plain_position(const ElementSet& elements, double tt_jd, double xyz[3]) {
                                                full_circle_deg) *
                                 radians_per_degree;
     double anomaly = mean_anomaly + e * std::sin(mean_anomaly);
-    for (int k = 0; k < motion_kepler_corrections_max; ++k) {
+    bool settled = false;
+    for (int k = 0; k < motion_kepler_corrections_max && !settled; ++k) {
         const double correction =
             (mean_anomaly - anomaly + e * std::sin(anomaly)) / (1 - e * std::cos(anomaly));
         anomaly += correction;
-        if (std::fabs(correction) < 1e-15) {
-            break;
-        }
+        settled = std::fabs(correction) < motion_kepler_tolerance_rad;
+    }
+    if (!settled) {
+        return false;
     }
     const double nu = std::atan2(std::sqrt(1 - e * e) * std::sin(anomaly), std::cos(anomaly) - e);
     const double u = nu + perihelion - node;
