@@ -1,9 +1,9 @@
 #include "catalogue/mpc_orbit.hpp"
 
 #include "base/constants.hpp"
-#include "base/finite_number.hpp"
 #include "base/gregorian_date.hpp"
 #include "base/julian_day.hpp"
+#include "catalogue/column_decimal.hpp"
 #include "orbit/angles.hpp"
 #include "orbit/position.hpp"
 
@@ -72,7 +72,7 @@ bool number_of(Field f, double* value) {
     if (is_blank(f)) {
         return false;
     }
-    return parse_finite(f.begin, f.end, value);
+    return read_column_decimal(f.begin, f.end, value);
 }
 
 bool integer_of(Field f, int* value) {
