@@ -44,9 +44,9 @@ void place_line(const char* text, std::size_t length) {
     if (!orbpos::catalogue_body_of(orbit, &body)) {
         return;
     }
-    const orbpos::SkyPlace place =
-        orbpos::place_body(observers().now, observers().minute_later,
-                           orbpos::catalogue_body_position, &body, body.magnitude, nullptr);
+    const orbpos::SkyPlace place = orbpos::place_body(
+        observers().now, observers().minute_later, orbpos::catalogue_body_position, &body,
+        body.magnitude, nullptr, orbpos::catalogue_body_motion);
     if (std::isfinite(place.ra_deg) && !(place.ra_deg >= 0 && place.ra_deg < 360.000001)) {
         std::abort(); // a finite right ascension outside the circle
     }
