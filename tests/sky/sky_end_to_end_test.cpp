@@ -9,14 +9,17 @@
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
+#include <sched.h>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
 
 using orbpos_test::ProcessResult;
 using orbpos_test::ProcessSetup;
+using orbpos_test::run_in_child;
 using orbpos_test::run_process;
 using orbpos_test::StdoutTarget;
 using orbpos_test::TempDir;
@@ -336,6 +339,54 @@ TEST_F(Sky, BreakWhileWaitingForTheFile) {
     const ProcessResult r = sky({"fifo", "2026-12-20"});
     EXPECT_EQ(2, r.status);
     EXPECT_EQ("", r.out);
+}
+
+// A span computes the Earth's points ahead on other threads where it may
+// run on several processors: its rows are the same bytes on one processor
+// (the points then computed as the rows reach them), for spans of several
+// thousand rows, daily and hourly, astrometric and apparent from a site.
+TEST_F(Sky, SpanIsTheSameOnOneProcessor) {
+    if (orbpos_test::under_wrapper()) {
+        // The wrapper's own arithmetic is not the processor's (no extended
+        // precision), so only the threads' memory is checked there.
+        const ProcessResult r = sky({"-T", "TT", "mars", "2461394.5", "2462893.5", "1"});
+        EXPECT_EQ(0, r.status) << r.err;
+        EXPECT_NE("", r.out);
+        return;
+    }
+    const std::vector<std::vector<std::string>> spans = {
+        {"-T", "TT", "mars", "2461394.5", "2464393.5", "1"},
+        {"mars", "2026-12-20", "2027-04-30", "0.0416666666666667"},
+        {"-a", "-s", "10,50,200", "mars", "2026-12-20", "2035-01-01", "3.9"},
+    };
+    for (const std::vector<std::string>& args : spans) {
+        SCOPED_TRACE(args.back());
+        const ProcessResult all = sky(args);
+        ASSERT_EQ(0, all.status) << all.err;
+        ProcessSetup one = setup_;
+        one.args = args;
+        const ProcessResult single = run_in_child(
+            [&args]() {
+                cpu_set_t first;
+                CPU_ZERO(&first);
+                CPU_SET(0, &first);
+                if (sched_setaffinity(0, sizeof first, &first) != 0) {
+                    return 99;
+                }
+                std::vector<char*> argv = {const_cast<char*>(sky_binary.c_str())};
+                for (const std::string& arg : args) {
+                    argv.push_back(const_cast<char*>(arg.c_str()));
+                }
+                argv.push_back(nullptr);
+                execv(sky_binary.c_str(), argv.data());
+                return 98;
+            },
+            one);
+        ASSERT_EQ(0, single.status) << single.err;
+        EXPECT_GT(all.out.size(), 100000u);
+        EXPECT_TRUE(all.out == single.out) << "the rows differ";
+        EXPECT_EQ(all.err, single.err);
+    }
 }
 
 } // namespace
