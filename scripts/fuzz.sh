@@ -15,7 +15,10 @@ cmake --build build-fuzz -j "$jobs" \
     fuzz_catalogue >/dev/null
 
 work=$(mktemp -d)
-trap 'rm -rf "$work" /tmp/orbpos-fuzz-*' EXIT
+trap 'rm -rf "$work"' EXIT
+# The targets' own temporary directories go under the run's, and with it.
+mkdir "$work/tmp"
+export TMPDIR="$work/tmp"
 fuzz_one() {
     local target=$1 corpus=$2
     shift 2

@@ -50,8 +50,13 @@ void write_element_file(const char* argument, const std::uint8_t* bytes, std::si
 
 // NOLINTNEXTLINE(readability-identifier-naming): the name libFuzzer calls
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    char dir[] = "/tmp/orbpos-fuzz-XXXXXX";
-    if (mkdtemp(dir) == nullptr || chdir(dir) != 0) {
+    // In the caller's TMPDIR, so a run removes its own directory only.
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+    pattern += "/orbpos-fuzz-XXXXXX";
+    std::vector<char> dir(pattern.begin(), pattern.end());
+    dir.push_back('\0');
+    if (mkdtemp(dir.data()) == nullptr || chdir(dir.data()) != 0) {
         std::abort();
     }
     unsetenv("ASTRPATH");
