@@ -14,10 +14,10 @@ namespace orbpos {
 // The Earth's grid: eraEpv00's position and velocity every four days, and
 // Hermite's interpolation through sixteen of them (the position a
 // polynomial matching both at each point, the velocity its derivative).
-// Measured against the series at 3,000 dates in each of the years 1000,
-// 1900, 2026 and 2500: at most 2.4 m and 0.02 mm/s (0.07 mas for a body at
-// 0.05 au; 4.5-day points left 20 m, twelve points 7.4 m).  The series
-// has terms down to about nine days, so a wider grid fails fast.
+// Measured against the series at 2,000 dates in each of the years 1000,
+// 1900, 2026 and 2500: at most 2.4 m and 0.021 mm/s (0.06 mas for a body
+// at 0.05 au; 4.5-day points left 11-20 m, twelve points 7.4 m).  The
+// series has terms down to about nine days, so a wider grid fails fast.
 inline constexpr double earth_grid_step_days = 4.0;
 inline constexpr int earth_grid_points = 16;
 
@@ -80,7 +80,6 @@ void observer_grid_begin(ObserverGrid& grid, double origin_tt_jd1, double origin
                          double step_days, bool rotation_needed);
 
 // The Earth's points being computed ahead of the rows, on threads of
-// their own, and the threads.
 // their own, and the threads.  Each point is taken by the first thread,
 // the caller's included, that reaches it.
 struct EarthAhead {
