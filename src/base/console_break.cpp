@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace orbpos {
@@ -52,26 +53,20 @@ void install_for(int signal_number) {
     (void)sigaction(signal_number, &action, nullptr);
 }
 
-// The handler's signals are blocked while the registration changes, so it
-// never sees a path half copied.
-struct BlockedBreaks {
-    sigset_t previous;
-    BlockedBreaks() : previous() {
-        sigset_t stops;
-        sigemptyset(&stops);
-        (void)sigaddset(&stops, SIGINT);
-        (void)sigaddset(&stops, SIGTERM);
-        (void)sigaddset(&stops, SIGHUP);
-        (void)sigprocmask(SIG_BLOCK, &stops, &previous);
-    }
-    ~BlockedBreaks() { (void)sigprocmask(SIG_SETMASK, &previous, nullptr); }
-    BlockedBreaks(const BlockedBreaks&) = delete;
-    BlockedBreaks& operator=(const BlockedBreaks&) = delete;
-    BlockedBreaks(BlockedBreaks&&) = delete;
-    BlockedBreaks& operator=(BlockedBreaks&&) = delete;
-};
-
 } // namespace
+
+BreaksHeld::BreaksHeld() {
+    sigset_t stops;
+    sigemptyset(&stops);
+    (void)sigaddset(&stops, SIGINT);
+    (void)sigaddset(&stops, SIGTERM);
+    (void)sigaddset(&stops, SIGHUP);
+    (void)pthread_sigmask(SIG_BLOCK, &stops, &previous_);
+}
+
+BreaksHeld::~BreaksHeld() {
+    (void)pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+}
 
 void install_break_handler() {
     install_for(SIGINT);
@@ -96,7 +91,8 @@ bool set_break_temporary(const char* path) {
     if (length >= sizeof temporary_path) {
         return false;
     }
-    const BlockedBreaks blocked;
+    // The handler never sees a path half copied.
+    const BreaksHeld blocked;
     std::memcpy(temporary_path, path, length + 1);
     temporary_registered = 1;
     return true;
@@ -107,7 +103,8 @@ int make_break_temporary(char* path_template) {
         errno = ENAMETOOLONG;
         return -1;
     }
-    const BlockedBreaks blocked;
+    // The handler never sees a path half copied.
+    const BreaksHeld blocked;
     const int fd = mkstemp(path_template);
     if (fd >= 0) {
         std::memcpy(temporary_path, path_template, std::strlen(path_template) + 1);
@@ -121,7 +118,8 @@ void clear_break_temporary() {
 }
 
 void set_break_cleanup(void (*cleanup)()) {
-    const BlockedBreaks blocked;
+    // The handler never sees a path half copied.
+    const BreaksHeld blocked;
     break_cleanup = cleanup;
 }
 

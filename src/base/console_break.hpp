@@ -15,7 +15,26 @@
 // at once (set_break_cleanup) has them removed the same way.
 #pragma once
 
+#include <csignal>
+
 namespace orbpos {
+
+// Holds the break and the stops (SIGINT, SIGTERM, SIGHUP) off the calling
+// thread while the object lives.  Threads started meanwhile inherit that,
+// so a break reaches the thread that writes, whose blocked write it must
+// interrupt; the handler never sees state half changed.
+class BreaksHeld {
+  public:
+    BreaksHeld();
+    ~BreaksHeld();
+    BreaksHeld(const BreaksHeld&) = delete;
+    BreaksHeld& operator=(const BreaksHeld&) = delete;
+    BreaksHeld(BreaksHeld&&) = delete;
+    BreaksHeld& operator=(BreaksHeld&&) = delete;
+
+  private:
+    sigset_t previous_{};
+};
 
 // Installs the break handler for SIGINT, without restarting interrupted
 // calls, so a write blocked on a full pipe returns.

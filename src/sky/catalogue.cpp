@@ -460,24 +460,6 @@ void release(Pool& pool, Slot* slot) {
     pool.slot_free.notify_one();
 }
 
-// The computing and reading threads run with the break blocked, so a
-// break reaches the writer, whose blocked write it must interrupt.
-class BreakBlocked {
-  public:
-    BreakBlocked() {
-        sigset_t blocked;
-        sigemptyset(&blocked);
-        sigaddset(&blocked, SIGINT);
-        (void)pthread_sigmask(SIG_BLOCK, &blocked, &previous_);
-    }
-    ~BreakBlocked() { (void)pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
-    BreakBlocked(const BreakBlocked&) = delete;
-    BreakBlocked& operator=(const BreakBlocked&) = delete;
-
-  private:
-    sigset_t previous_{};
-};
-
 Written run_pool(BlockReader& reader, const CatalogueSky& sky, int threads, Writer& writer) {
     const std::size_t slot_count =
         static_cast<std::size_t>(threads) * static_cast<std::size_t>(chunks_per_thread) + 2;
@@ -496,7 +478,9 @@ Written run_pool(BlockReader& reader, const CatalogueSky& sky, int threads, Writ
     pool.computed.reserve(slot_count);
     std::vector<std::thread> workers;
     {
-        const BreakBlocked blocked;
+        // The reading and computing threads hold the breaks off: a break
+        // reaches the writer.
+        const BreaksHeld blocked;
         workers.emplace_back(reader_thread, std::ref(pool));
         for (int i = 0; i < threads; ++i) {
             workers.emplace_back(computing_thread, std::ref(pool));

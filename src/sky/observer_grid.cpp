@@ -1,11 +1,11 @@
 #include "sky/observer_grid.hpp"
 
+#include "base/console_break.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <csignal>
 #include <cstddef>
-#include <pthread.h>
 #include <system_error>
 #include <thread>
 
@@ -93,26 +93,6 @@ void take_earth_points(EarthAhead* ahead) {
         }
     }
 }
-
-// While workers start: the breaks blocked, so the workers inherit that and
-// a break reaches the thread that writes the rows.
-class BreaksBlocked {
-  public:
-    BreaksBlocked() {
-        sigset_t blocked;
-        sigemptyset(&blocked);
-        for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-            sigaddset(&blocked, signal);
-        }
-        (void)pthread_sigmask(SIG_BLOCK, &blocked, &previous_);
-    }
-    ~BreaksBlocked() { (void)pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
-    BreaksBlocked(const BreaksBlocked&) = delete;
-    BreaksBlocked& operator=(const BreaksBlocked&) = delete;
-
-  private:
-    sigset_t previous_{};
-};
 
 const RotationSample& rotation_point(ObserverGrid& grid, std::int64_t index) {
     RotationGridPoint& point = grid.rotation_points[slot_of(index, rotation_grid_kept)];
@@ -258,7 +238,8 @@ void observer_grid_start_ahead(ObserverGrid& grid, EarthAhead& ahead, double fir
     }
     const int workers = std::clamp(std::min(threads, ahead.count / earth_points_per_thread_min), 1,
                                    earth_ahead_threads_max);
-    const BreaksBlocked blocked;
+    // The workers hold the breaks off: a break reaches the rows' thread.
+    const BreaksHeld blocked;
     try {
         for (; ahead.running < workers; ++ahead.running) {
             ahead.threads[ahead.running] = std::thread(take_earth_points, &ahead);
