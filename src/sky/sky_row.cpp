@@ -2,8 +2,10 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fmt/format.h>
 
 namespace orbpos {
 namespace {
@@ -65,55 +67,63 @@ void put_parts(const Sexagesimal& parts, int fraction_digits, char* text) {
 
 namespace {
 
-// Where the plain form is laid out from the scientific one: the shortest
-// digits are the same in both, and these magnitudes fit 24 bytes in full.
+// Where the plain form is laid out from the shortest digits: these
+// magnitudes fit 24 bytes in full.
 constexpr double laid_out_min = 1e-5;
 constexpr double laid_out_end = 1e15;
 
-// The shortest scientific form, "-d.ddde-XX", rewritten in full: the
-// library's scientific form is the faster of the two.
+constexpr char two_digits[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// The value's shortest digits, from the formatting library's Dragonbox
+// (the standard library's shortest form takes twice as long), laid out in
+// full: value = significand 10^exponent.
 char* put_laid_out(double value, char* text) {
-    char scientific[number_bytes_max + 8];
-    const char* end = std::to_chars(scientific, scientific + sizeof scientific, value,
-                                    std::chars_format::scientific)
-                          .ptr;
-    const char* p = scientific;
-    if (*p == '-') {
-        *text++ = *p++;
+    const auto decimal = fmt::detail::dragonbox::to_decimal(value);
+    std::uint64_t significand = decimal.significand;
+    char digits[20];
+    char* first = digits + sizeof digits;
+    while (significand >= 100) {
+        first -= 2;
+        std::memcpy(first, &two_digits[(significand % 100) * 2], 2);
+        significand /= 100;
     }
-    // The digits: the first, then those after the point, up to the 'e'.
-    const char first = *p++;
-    const char* rest = *p == '.' ? p + 1 : p;
-    const char* e = rest;
-    while (*e != 'e') {
-        ++e;
+    if (significand >= 10) {
+        first -= 2;
+        std::memcpy(first, &two_digits[significand * 2], 2);
+    } else {
+        *--first = static_cast<char>('0' + significand);
     }
-    const int rest_count = static_cast<int>(e - rest);
-    const bool negative = e[1] == '-';
-    int exponent = 0;
-    for (const char* d = e + 2; d < end; ++d) {
-        exponent = exponent * 10 + (*d - '0');
+    const int count = static_cast<int>(digits + sizeof digits - first);
+    // Digits before the point: count + exponent (none or fewer: "0.00ddd").
+    const int whole = count + decimal.exponent;
+    if (value < 0) {
+        *text++ = '-';
     }
-    if (negative) {
+    if (whole <= 0) {
         *text++ = '0';
         *text++ = '.';
-        for (int i = 1; i < exponent; ++i) {
+        for (int i = whole; i < 0; ++i) {
             *text++ = '0';
         }
-        *text++ = first;
-        std::memcpy(text, rest, static_cast<std::size_t>(rest_count));
-        return text + rest_count;
+        std::memcpy(text, first, static_cast<std::size_t>(count));
+        return text + count;
     }
-    *text++ = first;
-    for (int i = 0; i < exponent; ++i) {
-        *text++ = i < rest_count ? rest[i] : '0';
+    if (whole >= count) {
+        std::memcpy(text, first, static_cast<std::size_t>(count));
+        text += count;
+        for (int i = count; i < whole; ++i) {
+            *text++ = '0';
+        }
+        return text;
     }
-    if (rest_count > exponent) {
-        *text++ = '.';
-        std::memcpy(text, rest + exponent, static_cast<std::size_t>(rest_count - exponent));
-        text += rest_count - exponent;
-    }
-    return text;
+    std::memcpy(text, first, static_cast<std::size_t>(whole));
+    text += whole;
+    *text++ = '.';
+    std::memcpy(text, first + whole, static_cast<std::size_t>(count - whole));
+    return text + count - whole;
 }
 
 } // namespace

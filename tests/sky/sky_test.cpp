@@ -221,6 +221,14 @@ TEST(SkyRow, ShortestInFullIsTheLibrarysFixedForm) {
     for (int i = 0; i < 2000000; ++i) {
         values.push_back(unit(random) * std::pow(10.0, std::floor(decades(random))));
     }
+    // Few digits: whole numbers with zeros to fill, and short decimals.
+    std::uniform_int_distribution<long long> whole(1, 999999999999999);
+    std::uniform_int_distribution<int> places(0, 15);
+    for (int i = 0; i < 1000000; ++i) {
+        const auto digits = static_cast<double>(whole(random) % 100000);
+        values.push_back(digits * std::pow(10.0, places(random) - 5));
+        values.push_back(static_cast<double>(whole(random)));
+    }
     for (const double magnitude : values) {
         for (const double value : {magnitude, -magnitude}) {
             char expected[64];
