@@ -77,24 +77,41 @@ constexpr char two_digits[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
+// The eight digits of a number below 10^8, two at a time.
+void put_eight_digits(std::uint32_t number, char* text) {
+    const std::uint32_t high = number / 10000;
+    const std::uint32_t low = number % 10000;
+    std::memcpy(text, &two_digits[high / 100 * 2], 2);
+    std::memcpy(text + 2, &two_digits[high % 100 * 2], 2);
+    std::memcpy(text + 4, &two_digits[low / 100 * 2], 2);
+    std::memcpy(text + 6, &two_digits[low % 100 * 2], 2);
+}
+
 // The value's shortest digits, from the formatting library's Dragonbox
 // (the standard library's shortest form takes twice as long), laid out in
-// full: value = significand 10^exponent.
+// full: value = significand 10^exponent, the significand below 10^17.
 char* put_laid_out(double value, char* text) {
+    constexpr std::uint64_t eight_digits = 100000000;
     const auto decimal = fmt::detail::dragonbox::to_decimal(value);
     std::uint64_t significand = decimal.significand;
-    char digits[20];
+    char digits[24];
     char* first = digits + sizeof digits;
-    while (significand >= 100) {
-        first -= 2;
-        std::memcpy(first, &two_digits[(significand % 100) * 2], 2);
-        significand /= 100;
+    while (significand >= eight_digits) {
+        first -= 8;
+        put_eight_digits(static_cast<std::uint32_t>(significand % eight_digits), first);
+        significand /= eight_digits;
     }
-    if (significand >= 10) {
+    auto rest = static_cast<std::uint32_t>(significand);
+    while (rest >= 100) {
         first -= 2;
-        std::memcpy(first, &two_digits[significand * 2], 2);
+        std::memcpy(first, &two_digits[rest % 100 * 2], 2);
+        rest /= 100;
+    }
+    if (rest >= 10) {
+        first -= 2;
+        std::memcpy(first, &two_digits[rest * 2], 2);
     } else {
-        *--first = static_cast<char>('0' + significand);
+        *--first = static_cast<char>('0' + rest);
     }
     const int count = static_cast<int>(digits + sizeof digits - first);
     // Digits before the point: count + exponent (none or fewer: "0.00ddd").
