@@ -80,7 +80,9 @@ struct CatalogueSky {
     ObserverState now;
     ObserverState minute_later;
     SkyRowFormat format;
-    double julian_day; // the date as given, in its scale
+    double julian_day;  // the date as given, in its scale
+    char date_text[32]; // the same as every row's first column, and a tab
+    std::size_t date_bytes;
     const CatalogueRequest* request;
 };
 
@@ -221,7 +223,9 @@ void compute_line(const CatalogueSky& sky, const char* text, std::size_t length,
     char* row = result.rows_text.data() + result.rows_used;
     char* end = put_designation(orbit.readable, row);
     *end++ = '\t';
-    end += format_sky_row(sky.format, sky.julian_day, place, end);
+    std::memcpy(end, sky.date_text, sky.date_bytes);
+    end += sky.date_bytes;
+    end += format_sky_place(sky.format, place, end);
     result.rows_used += static_cast<std::size_t>(end - row);
     ++result.rows;
 }
@@ -553,7 +557,9 @@ CatalogueSky sky_of(const CatalogueRequest& request) {
     sky.now = observers.now;
     sky.minute_later = observers.minute_later;
     sky.format = SkyRowFormat{request.sexagesimal, request.scale == TimeScale::utc};
-    sky.julian_day = request.date.jd1 + request.date.jd2;
+    char* date_end = put_shortest(request.date.jd1 + request.date.jd2, sky.date_text);
+    *date_end++ = '\t';
+    sky.date_bytes = static_cast<std::size_t>(date_end - sky.date_text);
     sky.request = &request;
     return sky;
 }

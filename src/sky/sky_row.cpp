@@ -191,6 +191,12 @@ std::size_t format_sky_row(const SkyRowFormat& format, double julian_day, const 
                            char* text) {
     char* end = put_shortest(julian_day, text);
     *end++ = '\t';
+    end += format_sky_place(format, place, end);
+    return static_cast<std::size_t>(end - text);
+}
+
+std::size_t format_sky_place(const SkyRowFormat& format, const SkyPlace& place, char* text) {
+    char* end = text;
     if (format.sexagesimal) {
         end += format_ra_hms(place.ra_deg, end);
         *end++ = '\t';

@@ -26,6 +26,10 @@ std::size_t format_sky_header(const SkyRowFormat& format, char* text);
 std::size_t format_sky_row(const SkyRowFormat& format, double julian_day, const SkyPlace& place,
                            char* text);
 
+// The row after its date and tab: from RA to the line feed.  Returns the
+// bytes written.
+std::size_t format_sky_place(const SkyRowFormat& format, const SkyPlace& place, char* text);
+
 // Right ascension as "HH MM SS.ss", rounded to 0.01 s, 24h carried to 00.
 //   ra_deg  degrees, [0, 360)
 // Writes 11 bytes and a terminator; returns 11.
