@@ -28,14 +28,17 @@ WriteResult write_block(char* block, std::size_t* used, int* error) {
     std::size_t done = 0;
     while (done < *used) {
         const ssize_t wrote = write(STDOUT_FILENO, block + done, *used - done);
-        if (wrote >= 0) {
+        if (wrote > 0) {
             done += static_cast<std::size_t>(wrote);
             continue;
         }
-        if (errno == EINTR && !break_requested()) {
+        if (wrote < 0 && errno == EINTR && !break_requested()) {
             continue;
         }
-        *error = errno;
+        // A write of nothing would be retried for ever: a failure, as in
+        // write_whole.
+        *error = wrote == 0 ? EIO : errno;
+        errno = *error;
         std::memmove(block, block + done, *used - done);
         *used -= done;
         if (errno == EINTR) {

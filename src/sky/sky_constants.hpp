@@ -43,4 +43,12 @@ inline constexpr double hg_b1 = 0.63;
 inline constexpr double hg_a2 = 1.87;
 inline constexpr double hg_b2 = 1.22;
 
+// Within these the magnitude laws cannot overflow or divide by zero: a
+// parameter (H, G or the comet's slope, magnitudes) at most 1e6 in size
+// and distances 1e-100..1e100 au keep every term below 1e9; the phase's
+// half-angle tangent is at most 1.6e16 (eraSepp's angle is at most pi).
+inline constexpr double magnitude_parameter_tame_max = 1e6;
+inline constexpr double magnitude_distance_tame_min_au = 1e-100;
+inline constexpr double magnitude_distance_tame_max_au = 1e100;
+
 } // namespace orbpos

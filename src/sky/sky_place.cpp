@@ -2,6 +2,7 @@
 
 #include "sky/sky_constants.hpp"
 
+#include <cfenv>
 #include <cmath>
 #include <erfa.h>
 #include <erfam.h>
@@ -205,15 +206,47 @@ bool remember_motion(const LightTimeSolution& at_now, double tt_jd, BodyMotionFn
     return true;
 }
 
+// Whether no step of the magnitude laws can overflow or divide by zero:
+// the parameters and the distances within the tame bounds.
+bool tame_magnitude(const MagnitudeParams& law, const SkyPlace& place) {
+    const auto within = [](double value, double min, double max) {
+        return value >= min && value <= max;
+    };
+    return std::fabs(law.absolute_magnitude) <= magnitude_parameter_tame_max &&
+           std::fabs(law.slope) <= magnitude_parameter_tame_max &&
+           within(place.r_au, magnitude_distance_tame_min_au, magnitude_distance_tame_max_au) &&
+           within(place.delta_au, magnitude_distance_tame_min_au, magnitude_distance_tame_max_au);
+}
+
+// The magnitude, or none where the law gives no finite one (a parameter
+// too large, a body at the observer or the Sun).  The place itself is
+// sound, so beyond the tame bounds the faults are held, not trapped
+// (holding them costs more than a magnitude).
 void set_magnitude(const MagnitudeParams& law, SkyPlace& place) {
     place.has_magnitude = false;
     place.magnitude = 0;
+    if (law.model == MagnitudeModel::none) {
+        return;
+    }
+    const bool hold = !tame_magnitude(law, place);
+    std::fenv_t trapping;
+    if (hold) {
+        std::feholdexcept(&trapping);
+    }
+    double magnitude = 0;
+    bool has_magnitude = false;
     if (law.model == MagnitudeModel::asteroid) {
-        place.has_magnitude = asteroid_magnitude(law.absolute_magnitude, law.slope, place.r_au,
-                                                 place.delta_au, place.phase_deg, &place.magnitude);
-    } else if (law.model == MagnitudeModel::comet) {
-        place.magnitude =
-            comet_magnitude(law.absolute_magnitude, law.slope, place.r_au, place.delta_au);
+        has_magnitude = asteroid_magnitude(law.absolute_magnitude, law.slope, place.r_au,
+                                           place.delta_au, place.phase_deg, &magnitude);
+    } else {
+        magnitude = comet_magnitude(law.absolute_magnitude, law.slope, place.r_au, place.delta_au);
+        has_magnitude = true;
+    }
+    if (hold) {
+        std::fesetenv(&trapping);
+    }
+    if (has_magnitude && std::isfinite(magnitude)) {
+        place.magnitude = magnitude;
         place.has_magnitude = true;
     }
 }

@@ -2,6 +2,7 @@
 
 #include "base/finite_number.hpp"
 
+#include <cmath>
 #include <cstring>
 #include <erfa.h>
 
@@ -83,7 +84,9 @@ bool take_fields(const char* text, CalendarFields* f) {
     if (fraction_end != text && !parse_finite(text, fraction_end, &fraction)) {
         return false;
     }
-    f->second = whole + fraction;
+    // A fraction of nines may round the sum up to the next second, which
+    // the minute may not have: the sum stays below it.
+    f->second = std::fmin(whole + fraction, std::nextafter(whole + 1.0, 0.0));
     return *fraction_end == '\0';
 }
 
@@ -108,14 +111,10 @@ bool convertible_date(double jd, TimeScale scale) {
 
 DateCheck parse_sky_date(const char* text, TimeScale scale, GivenDate* date) {
     double jd = 0;
-    // A minus after the first byte is the calendar form's; a Julian Day has none.
-    if (*text != '\0' && std::strchr(text + 1, '-') != nullptr) {
-        if (!parse_calendar(text, scale, date)) {
-            return DateCheck::malformed;
-        }
-    } else if (parse_finite(text, text + std::strlen(text), &jd)) {
+    // A Julian Day first (its exponent may have a minus), else the calendar.
+    if (parse_finite(text, text + std::strlen(text), &jd)) {
         *date = GivenDate{jd, 0.0};
-    } else {
+    } else if (!parse_calendar(text, scale, date)) {
         return DateCheck::malformed;
     }
     return convertible_date(date->jd1 + date->jd2, scale) ? DateCheck::valid

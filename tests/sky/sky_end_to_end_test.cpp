@@ -297,6 +297,37 @@ TEST_F(Sky, StaleElementsAreSaidOnce) {
     EXPECT_EQ("", r.err) << "no warning within the span";
 }
 
+// A magnitude law whose value no double holds (a comet's slope of 1e308,
+// so 2.5 K log10 r overflows) leaves the magnitude column empty; the
+// place, which does not depend on it, is written as it is without it.
+TEST_F(Sky, MagnitudeBeyondADoubleLeavesItsColumnEmpty) {
+    dir_.write("hale-bopp.txt",
+               "    CJ95O010  1997 03 29.6333  0.916241  0.994928  130.6448  283.3593   "
+               "88.9908  20200224  -2.0  4.0  C/1995 O1 (Hale-Bopp)\n");
+    ProcessSetup import = setup_;
+    import.args = {"hale-bopp.txt"};
+    ASSERT_EQ(0, run_process(import_binary, import).status);
+    std::string text = dir_.read("C1995O1.KPL");
+    const std::string law = "# magnitude comet -2 4\n";
+    const std::size_t at = text.find(law);
+    ASSERT_NE(std::string::npos, at);
+    dir_.write("HUGESLOPE.KPL", text.replace(at, law.size(), "# magnitude comet -2 1e308\n"));
+    const ProcessResult plain = sky({"c1995o1", "2020-05-31"});
+    const ProcessResult huge = sky({"hugeslope", "2020-05-31"});
+    ASSERT_EQ(0, plain.status);
+    EXPECT_EQ(0, huge.status);
+    EXPECT_EQ("", huge.err);
+    const auto a = rows_of(plain.out);
+    const auto b = rows_of(huge.out);
+    ASSERT_EQ(1u, b.size());
+    ASSERT_EQ(11u, b[0].size());
+    EXPECT_EQ("", b[0][7]);
+    EXPECT_NE("", a[0][7]);
+    for (const std::size_t column : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 8u, 9u, 10u}) {
+        EXPECT_EQ(a[0][column], b[0][column]) << column;
+    }
+}
+
 // A file whose eccentricity reaches 1 at JD 2488070 (TT): the rows before
 // are written, then the fault is reported with status 3.
 TEST_F(Sky, FaultKeepsTheRowsBefore) {

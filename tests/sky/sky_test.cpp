@@ -120,12 +120,27 @@ TEST(SkyTime, DatesThatAreRefused) {
         {"2461394.5x", TimeScale::utc, DateCheck::malformed, "a JD with trailing text"},
         {"", TimeScale::utc, DateCheck::malformed, "nothing"},
         {"inf", TimeScale::tt, DateCheck::malformed, "not finite"},
+        {"24613945e-1", TimeScale::utc, DateCheck::valid, "a JD with a negative exponent"},
+        {"2026-12-20T12:30:59.99999999999999999", TimeScale::utc, DateCheck::valid,
+         "a fraction that rounds to the next minute"},
+        {"2026-12-20T23:59:59.99999999999999999", TimeScale::tt, DateCheck::valid,
+         "and to the next day, in TT"},
+        {"2016-12-31T23:59:60.99999999999999999", TimeScale::utc, DateCheck::valid,
+         "and to the leap second's end"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.text) + ": " + c.why);
         GivenDate date = {};
         EXPECT_EQ(c.check, parse_sky_date(c.text, c.scale, &date));
     }
+    // Their dates: 2026-12-20 0h UTC is JD 2461394.5, 12:31 a further
+    // 0.5 + 31/1440 days.
+    GivenDate date = {};
+    ASSERT_EQ(DateCheck::valid, parse_sky_date("24613945e-1", TimeScale::utc, &date));
+    EXPECT_EQ(2461394.5, date.jd1 + date.jd2);
+    ASSERT_EQ(DateCheck::valid,
+              parse_sky_date("2026-12-20T12:30:59.99999999999999999", TimeScale::utc, &date));
+    EXPECT_NEAR(2461394.5 + 0.5 + 31.0 / 1440, date.jd1 + date.jd2, 1e-9);
 }
 
 // V = H + 5 log10(r delta) - 2.5 log10((1-G) Phi1 + G Phi2) and

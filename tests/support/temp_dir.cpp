@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 namespace orbpos_test {
@@ -31,6 +32,15 @@ std::string TempDir::write(const std::string& name, const std::string& bytes) co
         throw std::runtime_error("cannot write " + file.string());
     }
     return file.string();
+}
+
+std::string TempDir::read(const std::string& name) const {
+    const std::filesystem::path file = std::filesystem::path(path_) / name;
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        throw std::runtime_error("cannot read " + file.string());
+    }
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 std::string TempDir::make_dir(const std::string& name) const {

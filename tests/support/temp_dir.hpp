@@ -18,6 +18,8 @@ class TempDir {
     // Writes a file (relative to the directory), creating its parent directories.
     std::string write(const std::string& name, const std::string& bytes) const;
     std::string make_dir(const std::string& name) const;
+    // The bytes of a file (relative to the directory); throws if unreadable.
+    std::string read(const std::string& name) const;
 
   private:
     std::string path_;
