@@ -12,7 +12,9 @@
 #include "sky/sky_place.hpp"
 #include "sky/sky_row.hpp"
 
+#include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <csignal>
@@ -22,6 +24,7 @@
 #include <mutex>
 #include <new>
 #include <pthread.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -46,10 +49,13 @@ constexpr int chunks_per_thread = 2;
 // looked for: MPCORB.DAT's has some forty.
 constexpr int header_scan_lines = 1024;
 
+// How often the writer, waiting for a chunk, looks for a break.
+constexpr std::chrono::milliseconds break_poll_interval{50};
+
 // A refused line, reported when its block is written.
 struct RefusedLine {
-    long index; // the line within its block, from 0
-    char reason[sizeof MpcOrbit::fault + 16];
+    long index;            // the line within its block, from 0
+    std::size_t reason_at; // where its reason starts in the chunk's reasons_text
 };
 
 // The rows and refusals of one block, in its lines' order.  Both grow as
@@ -62,8 +68,9 @@ struct ChunkResult {
     std::vector<char> rows_text;
     std::size_t rows_used;
     std::vector<RefusedLine> refusals;
-    long stale;             // bodies whose elements are not good at the date
-    long first_stale_index; // the first of them, or -1
+    std::vector<char> reasons_text; // the refusals' reasons, each ended by a NUL
+    long stale;                     // bodies whose elements are not good at the date
+    long first_stale_index;         // the first of them, or -1
     char first_stale[sizeof MpcOrbit::readable + 160]; // what is said of it
 };
 
@@ -99,10 +106,18 @@ struct Totals {
 // ---------------------------------------------------------------- lines
 
 void refuse(ChunkResult& result, long index, const char* reason) {
-    result.refusals.emplace_back();
-    RefusedLine& r = result.refusals.back();
-    r.index = index;
-    (void)std::snprintf(r.reason, sizeof r.reason, "%s", reason);
+    result.refusals.push_back(RefusedLine{index, result.reasons_text.size()});
+    result.reasons_text.insert(result.reasons_text.end(), reason, reason + std::strlen(reason) + 1);
+}
+
+// Whether a designation names the body: it has a letter or a digit.
+bool names_a_body(const char* readable) {
+    for (const char* c = readable; *c != '\0'; ++c) {
+        if (std::isalnum(static_cast<unsigned char>(*c)) != 0) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // The designation as a column: a tab or control byte would split or break
@@ -179,7 +194,7 @@ bool kept(const CatalogueRequest& request, const SkyPlace& place) {
 void compute_line(const CatalogueSky& sky, const char* text, std::size_t length,
                   LineProblem problem, long line, ChunkResult& result) {
     if (problem == LineProblem::too_long) {
-        refuse(result, line, input_line_problem(InputLine::too_long));
+        refuse(result, line, "the line is too long for an orbit line"); // as orbpos-import says
         return;
     }
     if (problem == LineProblem::nul_byte) {
@@ -199,6 +214,10 @@ void compute_line(const CatalogueSky& sky, const char* text, std::size_t length,
     const char* reason = read_mpc_orbit_of_shape(text, length, kind, OrbitShapes::any, &orbit);
     if (reason != nullptr) {
         refuse(result, line, reason);
+        return;
+    }
+    if (!names_a_body(orbit.readable)) {
+        refuse(result, line, "the body's name or designation has no letter or digit");
         return;
     }
     CatalogueBody body = {};
@@ -251,8 +270,7 @@ void mark_header(const TextBlock& block, HeaderMarks* marks) {
     LineProblem problem = LineProblem::none;
     for (int i = 0; i < header_scan_lines && next_line(cursor, &text, &length, &problem); ++i) {
         if (problem != LineProblem::none) {
-            candidates[held++] = -1 - i; // reported whatever follows
-            continue;
+            continue; // reported whatever follows
         }
         const MpcLineKind kind = mpc_line_kind(text, length);
         if (kind == MpcLineKind::blank) {
@@ -273,10 +291,11 @@ void mark_header(const TextBlock& block, HeaderMarks* marks) {
             read_mpc_orbit_of_shape(text, length, kind, OrbitShapes::any, &orbit) == nullptr) {
             return; // an orbit line: there was no header
         }
-        if (held == header_lines_max) {
-            return; // more than a header holds: every line is reported
+        // Past the lines a header holds, lines are reported, and the
+        // dashes still end the header.
+        if (held < header_lines_max) {
+            candidates[held++] = orbit_layout ? -1 - i : i;
         }
-        candidates[held++] = orbit_layout ? -1 - i : i;
     }
 }
 
@@ -288,6 +307,7 @@ void compute_block(const CatalogueSky& sky, const TextBlock& block, bool first,
     result.rows = 0;
     result.rows_used = 0;
     result.refusals.clear();
+    result.reasons_text.clear();
     result.stale = 0;
     result.first_stale_index = -1;
     HeaderMarks marks;
@@ -351,7 +371,7 @@ Written write_chunk(Writer& writer, const ChunkResult& result) {
     }
     for (const RefusedLine& refused : result.refusals) {
         message("%s:%ld: %s", writer.label, writer.totals.lines + refused.index + 1,
-                refused.reason);
+                result.reasons_text.data() + refused.reason_at);
     }
     writer.totals.lines += result.lines;
     writer.totals.orbit_lines += result.orbit_lines;
@@ -440,10 +460,15 @@ void computing_thread(Pool& pool) {
     }
 }
 
-// Takes the computed chunk of the given sequence, or nullptr at the end.
+// Takes the computed chunk of the given sequence, or nullptr at the end or
+// on a break (which no condition variable hears: it is looked for while
+// waiting).
 Slot* next_computed(Pool& pool, long sequence) {
     std::unique_lock<std::mutex> held(pool.lock);
     for (;;) {
+        if (break_requested()) {
+            return nullptr;
+        }
         for (std::size_t i = 0; i < pool.computed.size(); ++i) {
             if (pool.computed[i]->sequence == sequence) {
                 Slot* slot = pool.computed[i];
@@ -454,7 +479,7 @@ Slot* next_computed(Pool& pool, long sequence) {
         if (pool.reading_done && sequence >= pool.chunks_read) {
             return nullptr;
         }
-        pool.chunk_computed.wait(held);
+        pool.chunk_computed.wait_for(held, break_poll_interval);
     }
 }
 
@@ -494,6 +519,7 @@ Written run_pool(BlockReader& reader, const CatalogueSky& sky, int threads, Writ
     for (long sequence = 0;; ++sequence) {
         Slot* slot = next_computed(pool, sequence);
         if (slot == nullptr) {
+            outcome = break_requested() ? Written::interrupted : Written::written;
             break;
         }
         outcome = write_chunk(writer, slot->result);
@@ -542,7 +568,8 @@ Written run_serial(BlockReader& reader, const CatalogueSky& sky, Writer& writer)
             return Written::interrupted;
         }
     }
-    return Written::written;
+    // A break may have ended the reading.
+    return break_requested() ? Written::interrupted : Written::written;
 }
 
 // ---------------------------------------------------------------- the run
@@ -583,7 +610,8 @@ int report(const Writer& writer, Written outcome, const NamedInput& input,
         if (input.failure[0] != '\0') {
             report_input_failure(input);
         } else {
-            message("%s: read error", writer.label);
+            message("%s: %s", writer.label,
+                    reader.read_errno != 0 ? std::strerror(reader.read_errno) : "read error");
         }
     }
     if (outcome == Written::failed) {
@@ -619,6 +647,13 @@ int report(const Writer& writer, Written outcome, const NamedInput& input,
 } // namespace
 
 int run_catalogue(const CatalogueRequest& request) {
+    // A directory opens but does not read: said before any output.
+    struct stat file_status = {};
+    if (std::strcmp(request.path, "-") != 0 && stat(request.path, &file_status) == 0 &&
+        S_ISDIR(file_status.st_mode)) {
+        message("%s: %s", request.path, std::strerror(EISDIR));
+        return status_failure;
+    }
     NamedInput input = {};
     if (!open_named_input(request.path, &input)) {
         message("%s: %s", request.path, std::strerror(errno));

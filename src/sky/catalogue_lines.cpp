@@ -1,17 +1,46 @@
 #include "sky/catalogue_lines.hpp"
 
+#include "base/console_break.hpp"
+
+#include <cerrno>
 #include <cstring>
 
 namespace orbpos {
 namespace {
 
 std::size_t read_into(BlockReader& reader, char* buffer, std::size_t size) {
-    const std::size_t got = std::fread(buffer, 1, size, reader.file);
+    std::size_t got = 0;
+    for (;;) {
+        got += std::fread(buffer + got, 1, size - got, reader.file);
+        if (!std::ferror(reader.file) || errno != EINTR || break_requested()) {
+            break;
+        }
+        std::clearerr(reader.file); // interrupted by no break: read on
+        if (got > 0) {
+            break;
+        }
+    }
     if (got == 0) {
         reader.at_end = true;
         reader.read_error = std::ferror(reader.file) != 0;
+        reader.read_errno = reader.read_error ? errno : 0;
     }
     return got;
+}
+
+// The end of the first block_lines_max lines of text, or nullptr if it has
+// fewer.
+const char* end_of_most_lines(const char* text, std::size_t size) {
+    const char* at = text;
+    const char* end = text + size;
+    for (std::size_t line = 0; line < block_lines_max; ++line) {
+        const void* feed = std::memchr(at, '\n', static_cast<std::size_t>(end - at));
+        if (feed == nullptr) {
+            return nullptr;
+        }
+        at = static_cast<const char*>(feed) + 1;
+    }
+    return at;
 }
 
 // Discards the rest of a line longer than a block, up to its line feed;
@@ -37,6 +66,7 @@ void start_block_reader(std::FILE* file, BlockReader* reader) {
     reader->file = file;
     reader->at_end = false;
     reader->read_error = false;
+    reader->read_errno = 0;
     reader->skipping = false;
     reader->carried = 0;
 }
@@ -53,8 +83,10 @@ bool read_block(BlockReader& reader, TextBlock* block) {
         }
         const void* last = memrchr(block->text, '\n', block->size);
         if (last != nullptr) {
-            const auto whole =
-                static_cast<std::size_t>(static_cast<const char*>(last) + 1 - block->text);
+            const char* lines_end = end_of_most_lines(block->text, block->size);
+            const char* whole_end =
+                lines_end != nullptr ? lines_end : static_cast<const char*>(last) + 1;
+            const auto whole = static_cast<std::size_t>(whole_end - block->text);
             reader.carried = block->size - whole;
             std::memcpy(reader.carry, block->text + whole, reader.carried);
             block->size = whole;
@@ -63,6 +95,9 @@ bool read_block(BlockReader& reader, TextBlock* block) {
         }
         if (reader.at_end) {
             block->ends_input = true;
+            if (reader.read_error) {
+                block->size = 0; // a line the failure cut is no line
+            }
             return block->size > 0 || block->skipped_lines > 0;
         }
         if (block->size == block_bytes) {
@@ -95,13 +130,14 @@ bool next_line(LineCursor& cursor, const char** text, std::size_t* length, LineP
     const char* feed = static_cast<const char*>(std::memchr(begin, '\n', rest));
     std::size_t size = feed != nullptr ? static_cast<std::size_t>(feed - begin) : rest;
     cursor.at += size + 1;
+    const std::size_t bytes = size;
     while (size > 0 && begin[size - 1] == '\r') {
         --size;
     }
     *text = begin;
     *length = size;
     *problem = LineProblem::none;
-    if (size > catalogue_line_bytes_max) {
+    if (bytes > catalogue_line_bytes_max) {
         *problem = LineProblem::too_long;
     } else if (std::memchr(begin, '\0', size) != nullptr) {
         *problem = LineProblem::nul_byte;

@@ -11,9 +11,15 @@ namespace orbpos {
 // The bytes of a block: some 1300 orbit lines.
 inline constexpr std::size_t block_bytes = std::size_t{256} * 1024;
 
-// The longest line kept: orbit lines have 202 bytes, and a longer line is no
-// orbit line (it is reported, not read).
-inline constexpr std::size_t catalogue_line_bytes_max = 1024;
+// The longest line kept, with its carriage returns: orbit lines have 202
+// bytes, and a longer line is no orbit line (it is reported, not read), as
+// orbpos-import bounds its lines.
+inline constexpr std::size_t catalogue_line_bytes_max = 1023;
+
+// The most lines a block holds: far more than a block of orbit lines has,
+// so that a block of short lines, each refused, is reported in bounded
+// memory.
+inline constexpr std::size_t block_lines_max = 2048;
 
 enum class LineProblem : unsigned char { none, too_long, nul_byte };
 
@@ -31,7 +37,8 @@ struct TextBlock {
 struct BlockReader {
     std::FILE* file;
     bool at_end;     // the file has no more bytes
-    bool read_error; // std::ferror was set
+    bool read_error; // std::ferror was set: the bytes after the last line feed are no line
+    int read_errno;  // errno then
     bool skipping;   // inside a line longer than a block, up to its line feed
     std::size_t carried;
     char carry[block_bytes]; // the start of a line the last block could not end
@@ -40,8 +47,10 @@ struct BlockReader {
 // Starts reading file.
 void start_block_reader(std::FILE* file, BlockReader* reader);
 
-// Fills block with the next whole lines.  Returns false when the input has
-// no more lines.
+// Fills block with the next whole lines, at most block_lines_max.  Returns
+// false when the input has no more lines.  An interrupted read is retried
+// unless a break was asked for; a failed one ends the input at its last
+// line feed.
 bool read_block(BlockReader& reader, TextBlock* block);
 
 // Walks the lines of a block.

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -288,7 +290,7 @@ TEST(SkyCatalogue, BadLinesAreReportedInOrderAndTheRunGoesOn) {
     const std::vector<std::string> messages = split(one.err, '\n');
     ASSERT_EQ(6U, messages.size()) << one.err;
     EXPECT_EQ(0U, messages[0].find("orbpos-sky: bad.dat:21: column ")) << messages[0];
-    EXPECT_EQ("orbpos-sky: bad.dat:701: the line is too long", messages[1]);
+    EXPECT_EQ("orbpos-sky: bad.dat:701: the line is too long for an orbit line", messages[1]);
     EXPECT_EQ("orbpos-sky: bad.dat:702: not an orbit line of either Minor Planet Center format",
               messages[2]);
     EXPECT_EQ(0U, messages[3].find("orbpos-sky: bad.dat:1101: ")) << messages[3];
@@ -375,6 +377,140 @@ TEST(SkyCatalogue, ABreakEndsTheRunWithWholeRowsAndStatusTwo) {
             ASSERT_EQ(12U, row.size());
         }
         EXPECT_NE(std::string::npos, r.err.find("before the break")) << r.err;
+    }
+}
+
+// Lines that orbpos-import refuses are refused with the same words, each in
+// full: a header longer than the 200 lines held (the lines past them
+// reported, the dashes still ending it), a reason longer than a fault's
+// buffer, a comet without a name, and lines just within and just past the
+// 1023 bytes a line may have.
+TEST(SkyCatalogue, RefusedAsOrbposImportRefusesThem) {
+    const TempDir dir;
+    std::string text;
+    for (int i = 1; i <= 250; ++i) {
+        text += "A long preface, line " + std::to_string(i) + "\n";
+    }
+    text += std::string(202, '-') + "\n";
+    const std::string ceres = orbpos_test::ceres_line;
+    text += ceres + "\n";                        // 252: computed
+    text += ceres.substr(0, 194) + "2019091X\n"; // 253: no date of last observation
+    const std::string encke = orbpos_test::encke_2010_line;
+    text += encke.substr(0, 102) + "\n"; // 254: a comet without its name
+    const std::string pallas = orbpos_test::pallas_2024_line;
+    text += pallas + std::string(1023 - pallas.size(), ' ') + "\n"; // 255: 1023 bytes, read
+    text += ceres + std::string(1024 - ceres.size(), ' ') + "\n";   // 256: 1024 bytes, too long
+    dir.write("lines.txt", text);
+    const std::string import_dir = dir.make_dir("files");
+    ProcessSetup import;
+    import.args = {"-d", import_dir, dir / "lines.txt"};
+    import.cwd = dir.path();
+    const ProcessResult imported = run_process(import_binary, import);
+    const ProcessResult r = sky({"-c", "lines.txt", "2020-06-01"}, dir.path());
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ(2U, rows_of(r.out).size()) << "lines 252 and 255";
+    // The per-line messages, after the program's name.
+    const auto per_line = [](const std::string& err, const std::string& program) {
+        std::vector<std::string> kept;
+        for (const std::string& line : split(err, '\n')) {
+            const std::string prefix = program + ": ";
+            // "lines.txt:LINE: ", not the summary; orbpos-sky's word on
+            // stale elements is no refusal.
+            const std::size_t at = line.find("lines.txt:");
+            if (line.find(prefix) == 0 && at != std::string::npos &&
+                std::isdigit(static_cast<unsigned char>(line[at + 10])) != 0 &&
+                line.find(" is good for ") == std::string::npos) {
+                kept.push_back(line.substr(at));
+            }
+        }
+        return kept;
+    };
+    const std::vector<std::string> said = per_line(r.err, "orbpos-sky");
+    EXPECT_EQ(per_line(imported.err, "orbpos-import"), said) << imported.err;
+    ASSERT_EQ(50U + 3U, said.size()) << r.err;
+    EXPECT_EQ("lines.txt:201: not an orbit line of either Minor Planet Center format", said[0]);
+    EXPECT_EQ(0U, said[49].find("lines.txt:250: "));
+    EXPECT_EQ("lines.txt:253: columns 195-202 hold no date of last observation (YYYYMMDD) and "
+              "nothing after it: the line's columns have shifted",
+              said[50]);
+    EXPECT_EQ("lines.txt:254: the body's name or designation has no letter or digit", said[51]);
+    EXPECT_EQ("lines.txt:256: the line is too long for an orbit line", said[52]);
+}
+
+// A line that a failed read cut short is no line: a gzip stream cut in its
+// last line gives the rows of the lines before and the failure, never a row
+// of the fragment.
+TEST(SkyCatalogue, ALineCutByAFailedReadIsNoLine) {
+    const TempDir dir;
+    const std::string plain = make_catalogue(dir, "cat.dat", 40, 23);
+    ProcessSetup gzip;
+    gzip.args = {"-k", "-9", plain};
+    gzip.cwd = dir.path();
+    ASSERT_EQ(0, run_process("/bin/gzip", gzip).status);
+    const std::string compressed = read_file(plain + ".gz");
+    const std::string lines = read_file(plain);
+    // Cut the stream so that it inflates to part of its last line: its
+    // last 8 bytes are the trailer, and the line's end is before them.
+    dir.write("cut.gz", compressed.substr(0, compressed.size() - 20));
+    const ProcessResult r = sky({"-j", "1", "-c", "cut.gz", "2026-12-20"}, dir.path());
+    EXPECT_EQ(1, r.status);
+    EXPECT_NE(std::string::npos, r.err.find("orbpos-sky: cut.gz: the gzip data is cut short"))
+        << r.err;
+    const auto rows = rows_of(r.out);
+    const std::vector<std::string> orbits = orbit_lines(plain);
+    ASSERT_LT(rows.size(), orbits.size()) << "the last line was cut";
+    for (const auto& row : rows) {
+        ASSERT_EQ(12U, row.size());
+        EXPECT_NE(std::string::npos, lines.find(row[0])) << row[0];
+    }
+    const ProcessResult whole = sky({"-j", "1", "-c", "cat.dat", "2026-12-20"}, dir.path());
+    EXPECT_EQ(0U, whole.out.find(r.out)) << "the rows before the cut, as in the whole file";
+}
+
+// A break reaches a run that waits for its input (a pipe left open), on one
+// thread and on several.
+TEST(SkyCatalogue, ABreakReachesARunWaitingForItsInput) {
+    if (orbpos_test::under_wrapper()) {
+        GTEST_SKIP() << "timing of a break under a wrapper";
+    }
+    const std::string line = std::string(orbpos_test::ceres_line) + "\n";
+    for (const char* threads : {"1", "4"}) {
+        SCOPED_TRACE(threads);
+        ProcessSetup setup;
+        setup.interrupt_after_ms = 300;
+        setup.timeout_ms = 20000;
+        const ProcessResult r = orbpos_test::run_in_child(
+            [&] {
+                int fds[2];
+                if (pipe(fds) != 0) {
+                    return 126;
+                }
+                const pid_t parent = getpid();
+                if (fork() == 0) {
+                    // Writes one line and keeps the pipe open until the run ends.
+                    close(fds[0]);
+                    close(STDOUT_FILENO);
+                    close(STDERR_FILENO);
+                    (void)!write(fds[1], line.data(), line.size());
+                    for (int i = 0; i < 150 && getppid() == parent; ++i) {
+                        usleep(100000);
+                    }
+                    _exit(0);
+                }
+                close(fds[1]);
+                dup2(fds[0], STDIN_FILENO);
+                close(fds[0]);
+                const std::string binary = sky_binary;
+                execl(binary.c_str(), binary.c_str(), "-j", threads, "-c", "-", "2020-06-01",
+                      static_cast<char*>(nullptr));
+                return 127;
+            },
+            setup);
+        EXPECT_EQ(2, r.status) << r.err;
+        EXPECT_FALSE(r.timed_out);
+        EXPECT_LT(r.after_interrupt_ms, 3000) << "not held until the input ends";
+        EXPECT_NE(std::string::npos, r.err.find("before the break")) << r.err;
+        EXPECT_EQ('\n', r.out.back());
     }
 }
 
@@ -497,6 +633,7 @@ TEST(SkyCatalogue, BadArgumentsAreRefusedBeforeAnyRow) {
         {{"-c", "missing.txt", "2026-12-20"},
          "missing.txt: No such file or directory",
          "no catalogue"},
+        {{"-c", ".", "2026-12-20"}, ".: Is a directory", "a directory"},
         {{"-c", "one.txt", "1959-12-31"}, "UTC is defined from 1960", "a UTC date before 1960"},
     };
     for (const Case& c : cases) {

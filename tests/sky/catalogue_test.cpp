@@ -109,11 +109,14 @@ std::vector<ReadLine> read_all(const std::string& text) {
         const char* line = nullptr;
         std::size_t length = 0;
         orbpos::LineProblem problem = orbpos::LineProblem::none;
+        std::size_t in_block = 0;
         while (orbpos::next_line(cursor, &line, &length, &problem)) {
             lines.push_back(
                 {problem == orbpos::LineProblem::none ? std::string(line, length) : std::string(),
                  problem});
+            ++in_block;
         }
+        EXPECT_LE(in_block, orbpos::block_lines_max) << "a block holds a bounded number of lines";
     }
     EXPECT_FALSE(reader->read_error);
     (void)std::fclose(file);
@@ -142,6 +145,10 @@ TEST(BlockReader, LinesAsTheInputHasThem) {
          {{"a", LineProblem::none}, {"", LineProblem::too_long}, {"b", LineProblem::none}},
          "a line one byte too long"},
         {longest + "\n", {{longest, LineProblem::none}}, "the longest line kept"},
+        {longest.substr(1) + "\r\n",
+         {{longest.substr(1), LineProblem::none}},
+         "and with its carriage return"},
+        {longest + "\r\n", {{"", LineProblem::too_long}}, "a carriage return past it"},
         {"a\n" + huge + "\nb",
          {{"a", LineProblem::none}, {"", LineProblem::too_long}, {"b", LineProblem::none}},
          "a line longer than a block"},
@@ -169,6 +176,20 @@ TEST(BlockReader, LinesAsTheInputHasThem) {
             EXPECT_EQ(c.lines[i].text, got[i].text) << i;
             EXPECT_EQ(c.lines[i].problem, got[i].problem) << i;
         }
+    }
+}
+
+// Short lines, each of which would be refused, come in blocks of a bounded
+// number of lines, none lost or split.
+TEST(BlockReader, ShortLinesInBoundedBlocks) {
+    std::string text;
+    for (int i = 0; i < 300000; ++i) {
+        text += std::to_string(i % 10) + "\n";
+    }
+    const std::vector<ReadLine> got = read_all(text);
+    ASSERT_EQ(300000U, got.size());
+    for (int i = 0; i < 300000; ++i) {
+        ASSERT_EQ(std::to_string(i % 10), got[static_cast<std::size_t>(i)].text) << i;
     }
 }
 
