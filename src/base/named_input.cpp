@@ -73,6 +73,23 @@ bool refill(GzipSource& g) {
     return true;
 }
 
+// Passes over zero bytes after a member, as a tape or a block device pads
+// a file (gzip ignores them too); false on a read error.
+bool skip_zero_padding(GzipSource& g) {
+    for (;;) {
+        while (g.stream.avail_in > 0 && *g.stream.next_in == 0) {
+            ++g.stream.next_in;
+            --g.stream.avail_in;
+        }
+        if (g.stream.avail_in > 0 || g.source_ended) {
+            return true;
+        }
+        if (!refill(g)) {
+            return false;
+        }
+    }
+}
+
 // Inflates into buffer until it holds something or the input ends.
 ssize_t inflate_some(GzipSource& g, char* buffer, std::size_t size) {
     const uInt wanted = static_cast<uInt>(size < 65536 ? size : 65536);
@@ -83,6 +100,9 @@ ssize_t inflate_some(GzipSource& g, char* buffer, std::size_t size) {
             return -1;
         }
         if (g.member_ended) {
+            if (!skip_zero_padding(g)) {
+                return -1;
+            }
             if (g.stream.avail_in == 0) {
                 return 0; // the last member ended with the file
             }

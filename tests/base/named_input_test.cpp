@@ -82,6 +82,11 @@ TEST(NamedInput, PlainAndCompressedText) {
         {gzip_bytes("a\r\nb\n"), {"a", "b"}, {}, "a gzip member"},
         {gzip_bytes(""), {}, {}, "a gzip member of nothing"},
         {two_members, {"a", "bc"}, {}, "two members, one text"},
+        {gzip_bytes("a\n") + std::string(4000, '\0'), {"a"}, {}, "zero bytes after a member"},
+        {gzip_bytes("a\n") + std::string(70000, '\0'),
+         {"a"},
+         {},
+         "more zero bytes than one read takes"},
         {gzip_bytes(std::string("a\n\0\nb\n", 6)),
          {"a", "b"},
          {2},
@@ -119,6 +124,8 @@ TEST(NamedInput, CompressedInputsThatFail) {
         {flipped, "the gzip data is corrupt (", false, "a byte changed in the data"},
         {bad_check, "the gzip data is corrupt (incorrect data check)", false, "a wrong checksum"},
         {whole + "trailing text\n", "the gzip data is corrupt (", false, "text after the member"},
+        {whole + std::string(10, '\0') + "trailing text\n", "the gzip data is corrupt (", false,
+         "text after zero bytes"},
     };
     std::vector<std::string> text_lines;
     for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
