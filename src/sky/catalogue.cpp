@@ -87,8 +87,7 @@ struct CatalogueSky {
     ObserverState now;
     ObserverState minute_later;
     SkyRowFormat format;
-    double julian_day;  // the date as given, in its scale
-    char date_text[32]; // the same as every row's first column, and a tab
+    char date_text[32]; // every row's first column, the date as given, and a tab
     std::size_t date_bytes;
     const CatalogueRequest* request;
 };
