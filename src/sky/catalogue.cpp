@@ -226,6 +226,10 @@ void compute_line(const CatalogueSky& sky, const char* text, std::size_t length,
     }
     const SkyPlace place = place_body(sky.now, sky.minute_later, catalogue_body_position, &body,
                                       body.magnitude, nullptr, catalogue_body_motion);
+    if (!place.light_time_settled) {
+        refuse(result, line, light_time_unsettled_reason);
+        return;
+    }
     if (!finite_place(place)) {
         refuse(result, line, "the body's place at the date is not a finite number");
         return;

@@ -68,6 +68,7 @@ enum class Outcome {
     too_few_values,
     fault,
     no_fault_traps,
+    light_time_unsettled,
     interrupted,
     write_failed,
     broken_pipe,
@@ -107,6 +108,7 @@ struct Batch {
     SkyPlace places[rows_per_batch];
     // Rows completed; read after a fault, so stored through a volatile.
     volatile int done;
+    bool unsettled; // the row after the last done has no light-time solution
 };
 
 // Everything one run works on.
@@ -151,6 +153,10 @@ void batch_step(void* context) {
         const double jd = table_row_jd(*batch.span, batch.first_row + i);
         batch.julian_days[i] = jd;
         batch.places[i] = place_at(batch, jd, &batch.tt_jds[i]);
+        if (!batch.places[i].light_time_settled) {
+            batch.unsettled = true;
+            return;
+        }
         batch.done = i + 1;
     }
 }
@@ -439,6 +445,7 @@ Outcome compute_and_write_rows(Sky& sky) {
         batch.first_row = row;
         batch.rows = static_cast<int>(std::min<std::int64_t>(rows_per_batch, sky.span.rows - row));
         batch.done = 0;
+        batch.unsettled = false;
         // With two processors or more: the next thousand rows' Earth is
         // computed on threads of its own while these rows are on this one
         // (the first thousand's before, on them and this one).
@@ -455,6 +462,12 @@ Outcome compute_and_write_rows(Sky& sky) {
         const Outcome written = write_batch(sky);
         if (written != Outcome::written) {
             return written;
+        }
+        if (sky.fault == FpFault::none && batch.unsettled) {
+            // As after a fault: the rows before it, then what is said.
+            sky.fault_jd = table_row_jd(sky.span, row + batch.done);
+            const Outcome flushed = outcome_of(sky_flush(sky.out));
+            return flushed != Outcome::written ? flushed : Outcome::light_time_unsettled;
         }
         if (sky.fault != FpFault::none) {
             // The rows before the fault are written out, then it is reported.
@@ -567,6 +580,12 @@ int report_outcome(const Sky& sky, Outcome outcome) {
     case Outcome::fault:
         write_fault_at(sky.fault, sky.fault_jd);
         return status_fault;
+    case Outcome::light_time_unsettled: {
+        char jd[32];
+        *put_shortest(sky.fault_jd, jd) = '\0';
+        message("JD %s: %s", jd, light_time_unsettled_reason);
+        return status_failure;
+    }
     case Outcome::no_fault_traps:
         message("floating-point traps cannot be enabled");
         return status_fault;

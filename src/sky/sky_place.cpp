@@ -19,6 +19,7 @@ struct Body {
 struct LightTimeSolution {
     double tau_days;
     double helio_au[3]; // the body at t - tau, ICRF, au
+    bool settled;       // the last correction was within the tolerance
 };
 
 double norm(const double v[3]) {
@@ -74,17 +75,15 @@ double solve_linear(const ObserverState& observer, const OrbitMemory& memory, do
         velocity[i] = (memory.helio_au[1][i] - memory.helio_au[0][i]) / span_days;
     }
     double tau = tau_start;
-    for (int k = 0; k < light_time_iterations_max; ++k) {
+    solution.settled = false;
+    for (int k = 0; k < light_time_iterations_max && !solution.settled; ++k) {
         const double offset_days = (observer.tt_jd - tau) - memory.jd[1];
         for (int i = 0; i < 3; ++i) {
             solution.helio_au[i] = memory.helio_au[1][i] + velocity[i] * offset_days;
         }
         const double next = light_time_of(observer, solution.helio_au, tau);
-        const bool settled = std::fabs(next - tau) < light_time_tolerance_days;
+        solution.settled = std::fabs(next - tau) < light_time_tolerance_days;
         tau = next;
-        if (settled) {
-            break;
-        }
     }
     solution.tau_days = tau;
     // The secant's velocity is off by up to a D / 2 and the line by a d^2 / 2,
@@ -121,7 +120,8 @@ LightTimeSolution solve_light_time(const ObserverState& observer, const Body& bo
                                    double tau_start, OrbitMemory& memory, bool moving_first) {
     LightTimeSolution solution = {};
     if (moving_first && memory.count == 2 && memory.jd[0] != memory.jd[1] &&
-        solve_linear(observer, memory, tau_start, solution) <= linear_motion_error_max_au) {
+        solve_linear(observer, memory, tau_start, solution) <= linear_motion_error_max_au &&
+        solution.settled) {
         return solution;
     }
     double tau = tau_start;
@@ -134,19 +134,22 @@ LightTimeSolution solve_light_time(const ObserverState& observer, const Body& bo
         if (std::fabs(next - tau) < light_time_tolerance_days) {
             solution.tau_days = tau;
             copy(helio, solution.helio_au);
+            solution.settled = true;
             return solution;
         }
         tau = next;
         remember_moved(body, jd, helio, observer.tt_jd - tau, memory);
         if (memory.count == 2 && memory.jd[0] != memory.jd[1] &&
-            solve_linear(observer, memory, tau, solution) <= linear_motion_error_max_au) {
+            solve_linear(observer, memory, tau, solution) <= linear_motion_error_max_au &&
+            solution.settled) {
             return solution;
         }
         tau = memory.count == 2 ? solution.tau_days : tau;
     }
-    // Not reached by a body slower than light; the last position stands.
+    // Not reached by a body slower than light.
     solution.tau_days = tau;
     copy(memory.helio_au[memory.count - 1], solution.helio_au);
+    solution.settled = false;
     return solution;
 }
 
@@ -289,10 +292,15 @@ SkyPlace place_body(const ObserverState& now, const ObserverState& minute_later,
     const bool moved = remember_motion(at_now, now.tt_jd, motion, body, t.memory);
     const LightTimeSolution at_later =
         solve_light_time(minute_later, source, at_now.tau_days, t.memory, moved);
+    SkyPlace place = {};
+    place.light_time_settled = at_now.settled && at_later.settled;
+    if (!place.light_time_settled) {
+        t = BodyTrack{}; // nothing to start the next row from
+        return place;
+    }
     t.has_light_time = true;
     t.light_time_days = at_now.tau_days;
 
-    SkyPlace place = {};
     double ra = 0;
     double dec = 0;
     double ra_later = 0;

@@ -40,7 +40,14 @@ struct SkyPlace {
     double ra_rate_arcsec_min; // d(RA)/dt cos(Dec), arcseconds per minute
     double dec_rate_arcsec_min;
     double light_time_min; // tau, minutes
+    // false: the light-time equation found no solution (a body moving
+    // near or faster than light), and the place is none
+    bool light_time_settled;
 };
+
+// What is said of a body whose light-time has no solution.
+inline constexpr const char light_time_unsettled_reason[] =
+    "the light-time equation has no solution: the body moves near or faster than light";
 
 // The last two orbit computations of one body, ICRF, heliocentric, au:
 // their secant is the body's velocity for the straight-line steps of the

@@ -437,6 +437,23 @@ TEST(SkyCatalogue, RefusedAsOrbposImportRefusesThem) {
     EXPECT_EQ("lines.txt:256: the line is too long for an orbit line", said[52]);
 }
 
+// A line whose semi-major axis its mean motion does not fit (1e8 au at
+// Ceres's 0.214 degrees a day: 4e5 au a day) outruns light: refused, and
+// the run goes on.
+TEST(SkyCatalogue, ABodyOutrunningLightIsRefused) {
+    const TempDir dir;
+    const std::string ceres = orbpos_test::ceres_line;
+    dir.write("fast.txt",
+              ceres.substr(0, 92) + "100000000.0" + ceres.substr(103) + "\n" + ceres + "\n");
+    const ProcessResult r = sky({"-c", "fast.txt", "2020-06-01"}, dir.path());
+    EXPECT_EQ(1, r.status);
+    ASSERT_EQ(1U, rows_of(r.out).size());
+    EXPECT_EQ("(1) Ceres", rows_of(r.out)[0][0]);
+    EXPECT_EQ(0U, r.err.find("orbpos-sky: fast.txt:1: the light-time equation has no solution: "
+                             "the body moves near or faster than light\n"))
+        << r.err;
+}
+
 // A line that a failed read cut short is no line: a gzip stream cut in its
 // last line gives the rows of the lines before and the failure, never a row
 // of the fragment.

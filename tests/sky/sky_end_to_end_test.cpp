@@ -328,6 +328,61 @@ TEST_F(Sky, MagnitudeBeyondADoubleLeavesItsColumnEmpty) {
     }
 }
 
+// Elements that make the body outrun light have no place seen from the
+// Earth: the light-time equation |P(t - tau) - O| = c tau has no solution
+// that its iteration reaches.  Mars's elements with a semi-major axis of
+// 1e8 au (moving at 9e5 au a day against c's 173), and with one that grows
+// by 1e6 au a century from 1.5 au at J2000: the rows before the first that
+// has no solution are written.
+TEST_F(Sky, ABodyOutrunningLightHasNoPlace) {
+    const std::vector<std::string> mars = {"2451545",
+                                           "-4.55343205",
+                                           "19139.94460216636",
+                                           "0",
+                                           "0",
+                                           "-23.94362959",
+                                           "0",
+                                           "0",
+                                           "0",
+                                           "49.55953891",
+                                           "0",
+                                           "0",
+                                           "0",
+                                           "1.84969142",
+                                           "0",
+                                           "0",
+                                           "0",
+                                           "0.0933941",
+                                           "0",
+                                           "0",
+                                           "0",
+                                           "1.52371034",
+                                           "0",
+                                           "0",
+                                           "0"};
+    dir_.write("FAST.KPL",
+               orbpos_test::element_file_text(orbpos_test::with_value(mars, 21, "1e8")));
+    const ProcessResult fast = sky({"-T", "TT", "fast", "2461394.5"});
+    EXPECT_EQ(1, fast.status);
+    EXPECT_EQ(0U, rows_of(fast.out).size());
+    EXPECT_EQ("orbpos-sky: JD 2461394.5: the light-time equation has no solution: the body "
+              "moves near or faster than light\n",
+              fast.err);
+    dir_.write("GROWING.KPL",
+               orbpos_test::element_file_text(orbpos_test::with_value(mars, 22, "1e6")));
+    const ProcessResult growing = sky({"-T", "TT", "growing", "2451545", "2471545", "100"});
+    EXPECT_EQ(1, growing.status);
+    const auto rows = rows_of(growing.out);
+    ASSERT_GE(rows.size(), 1U);
+    ASSERT_LT(rows.size(), 201U);
+    EXPECT_EQ("2451545", rows[0][0]);
+    const long next = 2451545 + 100 * static_cast<long>(rows.size());
+    EXPECT_EQ("orbpos-sky: JD " + std::to_string(next) +
+                  ": the light-time equation has no solution: the body moves near or faster "
+                  "than light\n",
+              growing.err);
+}
+
 // A file whose eccentricity reaches 1 at JD 2488070 (TT): the rows before
 // are written, then the fault is reported with status 3.
 TEST_F(Sky, FaultKeepsTheRowsBefore) {
