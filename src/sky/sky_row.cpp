@@ -77,14 +77,19 @@ constexpr char two_digits[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
+// The two digits of a number below 100.
+void put_two_digits(std::uint32_t number, char* text) {
+    std::memcpy(text, &two_digits[std::size_t{2} * number], 2);
+}
+
 // The eight digits of a number below 10^8, two at a time.
 void put_eight_digits(std::uint32_t number, char* text) {
     const std::uint32_t high = number / 10000;
     const std::uint32_t low = number % 10000;
-    std::memcpy(text, &two_digits[high / 100 * 2], 2);
-    std::memcpy(text + 2, &two_digits[high % 100 * 2], 2);
-    std::memcpy(text + 4, &two_digits[low / 100 * 2], 2);
-    std::memcpy(text + 6, &two_digits[low % 100 * 2], 2);
+    put_two_digits(high / 100, text);
+    put_two_digits(high % 100, text + 2);
+    put_two_digits(low / 100, text + 4);
+    put_two_digits(low % 100, text + 6);
 }
 
 // The value's shortest digits, from the formatting library's Dragonbox
@@ -104,12 +109,12 @@ char* put_laid_out(double value, char* text) {
     auto rest = static_cast<std::uint32_t>(significand);
     while (rest >= 100) {
         first -= 2;
-        std::memcpy(first, &two_digits[rest % 100 * 2], 2);
+        put_two_digits(rest % 100, first);
         rest /= 100;
     }
     if (rest >= 10) {
         first -= 2;
-        std::memcpy(first, &two_digits[rest * 2], 2);
+        put_two_digits(rest, first);
     } else {
         *--first = static_cast<char>('0' + rest);
     }
