@@ -40,14 +40,15 @@ struct SkyPlace {
     double ra_rate_arcsec_min; // d(RA)/dt cos(Dec), arcseconds per minute
     double dec_rate_arcsec_min;
     double light_time_min; // tau, minutes
-    // false: the light-time equation found no solution (a body moving
-    // near or faster than light), and the place is none
+    // false: the light-time iteration did not settle (a body moving near or
+    // faster than light, whose equation has several solutions or none
+    // that the iteration reaches), and the place is none
     bool light_time_settled;
 };
 
-// What is said of a body whose light-time has no solution.
+// What is said of a body whose light-time does not settle.
 inline constexpr const char light_time_unsettled_reason[] =
-    "the light-time equation has no solution: the body moves near or faster than light";
+    "the light-time does not settle: the body moves near or faster than light";
 
 // The last two orbit computations of one body, ICRF, heliocentric, au:
 // their secant is the body's velocity for the straight-line steps of the

@@ -449,7 +449,7 @@ TEST(SkyCatalogue, ABodyOutrunningLightIsRefused) {
     EXPECT_EQ(1, r.status);
     ASSERT_EQ(1U, rows_of(r.out).size());
     EXPECT_EQ("(1) Ceres", rows_of(r.out)[0][0]);
-    EXPECT_EQ(0U, r.err.find("orbpos-sky: fast.txt:1: the light-time equation has no solution: "
+    EXPECT_EQ(0U, r.err.find("orbpos-sky: fast.txt:1: the light-time does not settle: "
                              "the body moves near or faster than light\n"))
         << r.err;
 }

@@ -329,12 +329,16 @@ TEST_F(Sky, MagnitudeBeyondADoubleLeavesItsColumnEmpty) {
 }
 
 // Elements that make the body outrun light have no place seen from the
-// Earth: the light-time equation |P(t - tau) - O| = c tau has no solution
-// that its iteration reaches.  Mars's elements with a semi-major axis of
-// 1e8 au (moving at 9e5 au a day against c's 173), and with one that grows
-// by 1e6 au a century from 1.5 au at J2000: the rows before the first that
-// has no solution are written.
+// Earth: the iteration of the light-time equation |P(t - tau) - O| = c tau
+// does not settle (the body's distance changes faster than light).  Mars's
+// elements with a semi-major axis of 1e8 au (moving at 9e5 au a day against
+// c's 173), and with one that grows by 1e6 au a century from 1.5 au at
+// J2000: the rows before the first that does not settle are written.
 TEST_F(Sky, ABodyOutrunningLightHasNoPlace) {
+    if (orbpos_test::under_wrapper()) {
+        GTEST_SKIP() << "where the iteration lands depends on the processor's extended "
+                        "precision, which a wrapper's arithmetic does not have";
+    }
     const std::vector<std::string> mars = {"2451545",
                                            "-4.55343205",
                                            "19139.94460216636",
@@ -365,8 +369,8 @@ TEST_F(Sky, ABodyOutrunningLightHasNoPlace) {
     const ProcessResult fast = sky({"-T", "TT", "fast", "2461394.5"});
     EXPECT_EQ(1, fast.status);
     EXPECT_EQ(0U, rows_of(fast.out).size());
-    EXPECT_EQ("orbpos-sky: JD 2461394.5: the light-time equation has no solution: the body "
-              "moves near or faster than light\n",
+    EXPECT_EQ("orbpos-sky: JD 2461394.5: the light-time does not settle: the body moves near or "
+              "faster than light\n",
               fast.err);
     dir_.write("GROWING.KPL",
                orbpos_test::element_file_text(orbpos_test::with_value(mars, 22, "1e6")));
@@ -378,8 +382,7 @@ TEST_F(Sky, ABodyOutrunningLightHasNoPlace) {
     EXPECT_EQ("2451545", rows[0][0]);
     const long next = 2451545 + 100 * static_cast<long>(rows.size());
     EXPECT_EQ("orbpos-sky: JD " + std::to_string(next) +
-                  ": the light-time equation has no solution: the body moves near or faster "
-                  "than light\n",
+                  ": the light-time does not settle: the body moves near or faster than light\n",
               growing.err);
 }
 
