@@ -54,6 +54,13 @@ struct Model {
 
     int per_element() const { return degree + 1; }
 
+    // The perihelion's coefficients (the second element's) free.
+    void release_perihelion() {
+        for (int k = 0; k < per_element(); ++k) {
+            hold[per_element() + k] = 0.0;
+        }
+    }
+
     ElementSet elements(const Eigen::VectorXd& p) const {
         ElementSet set = {};
         set.epoch = epoch_jd;
@@ -200,6 +207,34 @@ void lift_rounding_eccentricity(ElementSet& set, const std::vector<EphemerisRow>
     }
 }
 
+// The eccentricity polynomial's largest value at the rows' dates.
+double greatest_eccentricity(const ElementSet& set, const std::vector<EphemerisRow>& rows) {
+    double greatest = set.eccentricity.c0;
+    for (const EphemerisRow& row : rows) {
+        greatest = std::max(greatest, element_at(set.eccentricity, (row.julian_day - set.epoch) /
+                                                                       julian_century_days));
+    }
+    return greatest;
+}
+
+// Half a turn, degrees.
+constexpr double half_turn_deg = 180.0;
+
+// An orbit fitted with e below 0 at every row is the same orbit with e
+// above 0 and the perihelion half a turn on: the mean anomaly, the
+// eccentric anomaly and the position in the orbit's plane all turn by
+// half a turn with it, and the mean longitude stays.  A near-circular
+// fit may come out so.
+void turn_negative_eccentricity(ElementSet& set, const std::vector<EphemerisRow>& rows) {
+    if (!(greatest_eccentricity(set, rows) < 0)) {
+        return;
+    }
+    ElementPolynomial& e = set.eccentricity;
+    e = ElementPolynomial{-e.c0, -e.c1, -e.c2, -e.c3};
+    double& perihelion = set.perihelion_longitude.c0;
+    perihelion += perihelion < half_turn_deg ? half_turn_deg : -half_turn_deg;
+}
+
 // e in [0, 1) and a > 0 at every row's date.
 bool closed_orbit_throughout(const ElementSet& set, const std::vector<EphemerisRow>& rows) {
     for (const EphemerisRow& row : rows) {
@@ -291,17 +326,34 @@ ElementFit fit_elements(const std::vector<EphemerisRow>& rows, int degree, doubl
     solver.parameters.xtol = 1e-14;
     solver.parameters.ftol = 1e-14;
     Eigen::VectorXd p = model.start;
-    const Eigen::LevenbergMarquardtSpace::Status status =
-        minimize_until_stalled(solver, p, &fit.stalled);
+    Eigen::LevenbergMarquardtSpace::Status status = minimize_until_stalled(solver, p, &fit.stalled);
     fit.iterations = static_cast<int>(solver.iter);
     using Eigen::LevenbergMarquardtSpace::Status;
-    if (status == Status::TooManyFunctionEvaluation || status == Status::ImproperInputParameters ||
-        !p.allFinite()) {
+    const auto converged = [&] {
+        return status != Status::TooManyFunctionEvaluation &&
+               status != Status::ImproperInputParameters && p.allFinite();
+    };
+    // The start's e, from a difference of rows, may fall short of the
+    // orbit's: where the fit held the perihelion for it but found e of the
+    // size that shows the perihelion, it is fitted again with it free.
+    if (converged() && fit.perihelion_held &&
+        least_eccentricity(model.elements(p), rows) >= perihelion_held_below_eccentricity) {
+        model.release_perihelion();
+        model.start = p;
+        fit.perihelion_held = false;
+        fit.stalled = false;
+        Eigen::LevenbergMarquardt<FitFunctor, double> free_solver(functor);
+        free_solver.parameters = solver.parameters;
+        status = minimize_until_stalled(free_solver, p, &fit.stalled);
+        fit.iterations += static_cast<int>(free_solver.iter);
+    }
+    if (!converged()) {
         fit.problem = "the fit does not converge";
         return fit;
     }
     fit.elements = model.elements(p);
     lift_rounding_eccentricity(fit.elements, rows);
+    turn_negative_eccentricity(fit.elements, rows);
     if (!closed_orbit_throughout(fit.elements, rows)) {
         fit.problem = "the fitted orbit is not an ellipse throughout the span (e outside [0, 1) "
                       "or a <= 0)";

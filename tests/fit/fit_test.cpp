@@ -405,6 +405,76 @@ TEST(ElementFit, FindsTheTruthWhenThereIsOne) {
     }
 }
 
+// A Keplerian orbit's heliocentric ecliptic position, au, worked out here
+// from the textbook formulas (Kepler's equation by Newton's method, then the
+// three rotations), apart from the program: L = L0 + n (jd - epoch) with
+// Gauss's n = k / a^1.5.
+struct Kepler {
+    double a_au, e, i_deg, node_deg, perihelion_deg, l0_deg, epoch_jd;
+};
+
+void kepler_xyz(const Kepler& k, double jd, double xyz[3]) {
+    const double gauss_k = 0.01720209895;
+    const double n = gauss_k / std::pow(k.a_au, 1.5);
+    const double m = (k.l0_deg - k.perihelion_deg) * radians_per_degree + n * (jd - k.epoch_jd);
+    double ecc = m;
+    for (int step = 0; step < 50; ++step) {
+        ecc -= (ecc - k.e * std::sin(ecc) - m) / (1 - k.e * std::cos(ecc));
+    }
+    const double x = k.a_au * (std::cos(ecc) - k.e);
+    const double y = k.a_au * std::sqrt(1 - k.e * k.e) * std::sin(ecc);
+    const double node = k.node_deg * radians_per_degree;
+    const double w = (k.perihelion_deg - k.node_deg) * radians_per_degree;
+    const double inc = k.i_deg * radians_per_degree;
+    const double cn = std::cos(node);
+    const double sn = std::sin(node);
+    const double cw = std::cos(w);
+    const double sw = std::sin(w);
+    const double ci = std::cos(inc);
+    xyz[0] = (cn * cw - sn * sw * ci) * x + (-cn * sw - sn * cw * ci) * y;
+    xyz[1] = (sn * cw + cn * sw * ci) * x + (-sn * sw + cn * cw * ci) * y;
+    xyz[2] = sw * std::sin(inc) * x + cw * std::sin(inc) * y;
+}
+
+// Nearly circular orbits with an exact answer: the start's e, from a
+// difference of rows, falls short of these orbits' (0.0003 for 0.0070 at
+// five-day rows), and a fit may reach e below 0 with the perihelion half a
+// turn off, which is the same orbit.  Each is fitted to the rows, with the
+// perihelion free and e as the orbit's.
+TEST(ElementFit, NearlyCircularOrbitsFitExactly) {
+    const struct {
+        Kepler orbit;
+        int rows;
+        double step_days;
+        int degree;
+        const char* why;
+    } cases[] = {
+        {{0.723, 0.0070, 3.39, 76.7, 142, 181.98, 2461041.5}, 80, 5, 1, "held at a short start e"},
+        {{0.723, 0.0068, 3.39, 76.7, 131.6, 181.98, 2461041.5}, 80, 5, 1, "fitted with e < 0"},
+        {{0.723, 0.0068, 3.39, 76.7, 131.6, 181.98, 2461041.5}, 40, 10, 1, "the same at 10 days"},
+        {{0.723, 0.0012, 3.39, 76.7, 139.2, 181.98, 2461041.5}, 396, 1, 3, "daily rows"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        std::vector<EphemerisRow> rows;
+        for (int i = 0; i < c.rows; ++i) {
+            EphemerisRow row = {c.orbit.epoch_jd + i * c.step_days, {}};
+            kepler_xyz(c.orbit, row.julian_day, row.xyz_au);
+            rows.push_back(row);
+        }
+        const double epoch = rows[rows.size() / 2].julian_day;
+        const orbpos::ElementFit fit = orbpos::fit_elements(rows, c.degree, epoch);
+        ASSERT_EQ("", fit.problem);
+        EXPECT_FALSE(fit.perihelion_held);
+        EXPECT_NEAR(c.orbit.e, fit.elements.eccentricity.c0, 1e-9);
+        EXPECT_NEAR(c.orbit.perihelion_deg, fit.elements.perihelion_longitude.c0, 1e-6);
+        const orbpos::FitResiduals r = orbpos::residuals_of(fit.elements, rows);
+        EXPECT_LT(r.longitude_max_arcsec, 1e-6);
+        EXPECT_LT(r.latitude_max_arcsec, 1e-6);
+        EXPECT_LT(r.radius_max_km, 1e-3);
+    }
+}
+
 // The fit's Jacobian against difference quotients of orbpos's own
 // computation, Richardson-extrapolated central differences of each
 // element's constant term.
