@@ -444,15 +444,15 @@ void kepler_xyz(const Kepler& k, double jd, double xyz[3]) {
 TEST(ElementFit, NearlyCircularOrbitsFitExactly) {
     const struct {
         Kepler orbit;
-        int rows;
         double step_days;
-        int degree;
         const char* why;
+        int rows;
+        int degree;
     } cases[] = {
-        {{0.723, 0.0070, 3.39, 76.7, 142, 181.98, 2461041.5}, 80, 5, 1, "held at a short start e"},
-        {{0.723, 0.0068, 3.39, 76.7, 131.6, 181.98, 2461041.5}, 80, 5, 1, "fitted with e < 0"},
-        {{0.723, 0.0068, 3.39, 76.7, 131.6, 181.98, 2461041.5}, 40, 10, 1, "the same at 10 days"},
-        {{0.723, 0.0012, 3.39, 76.7, 139.2, 181.98, 2461041.5}, 396, 1, 3, "daily rows"},
+        {{0.723, 0.0070, 3.39, 76.7, 142, 181.98, 2461041.5}, 5, "held at a short start e", 80, 1},
+        {{0.723, 0.0068, 3.39, 76.7, 131.6, 181.98, 2461041.5}, 5, "fitted with e < 0", 80, 1},
+        {{0.723, 0.0068, 3.39, 76.7, 131.6, 181.98, 2461041.5}, 10, "the same at 10 days", 40, 1},
+        {{0.723, 0.0012, 3.39, 76.7, 139.2, 181.98, 2461041.5}, 1, "daily rows", 396, 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
