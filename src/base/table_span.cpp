@@ -75,6 +75,11 @@ SpanCheck make_table_span(double start_jd, double end_jd, double step_days, Tabl
     while (last + 1 < most_table_rows && jd_of(start_jd, step_days, last + 1) <= end_jd) {
         ++last;
     }
+    // The quotient may fall just short of the rows the rule counts: a row
+    // past the most is refused, never left out.
+    if (last + 1 == most_table_rows && jd_of(start_jd, step_days, most_table_rows) <= end_jd) {
+        return SpanCheck::too_many_rows;
+    }
     if (!step_resolves(start_jd, end_jd, step_days, last + 1)) {
         return SpanCheck::step_below_resolution;
     }

@@ -25,6 +25,11 @@ TEST(TableSpan, RowsFromStartToEnd) {
         {0, 1, 0.1, SpanCheck::valid, 11, "10 x 0.1 rounds to 1, which is not beyond the end"},
         {0, 99'999'999, 1, SpanCheck::valid, 100'000'000, "the most rows"},
         {0, 100'000'000, 1, SpanCheck::too_many_rows, 0, "one row too many"},
+        // 10^8 x 0.1 (0.1000000000000000055511 as a double) is 1e7 plus
+        // 5.6e-10, which rounds to the double 1e7: row 10^8 is the end, one
+        // row past the most, where the quotient in extended precision falls
+        // just below 10^8.
+        {0, 1e7, 0.1, SpanCheck::too_many_rows, 0, "one row too many, by rounding"},
         {-1e308, 1e308, 1, SpanCheck::too_many_rows, 0, "a span beyond the range of a double"},
         {1, 0, 1, SpanCheck::end_before_start, 0, "the end before the start"},
         {0, 1, 0, SpanCheck::step_not_positive, 0, "a zero step"},
