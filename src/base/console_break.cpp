@@ -76,6 +76,10 @@ void install_break_handler_for_files() {
     install_for(SIGINT);
     install_for(SIGTERM);
     install_for(SIGHUP);
+    // A file grown past the size limit (ulimit -f) fails its write with
+    // EFBIG, a write error like any other, instead of ending the process
+    // with its temporary left behind.
+    (void)std::signal(SIGXFSZ, SIG_IGN);
 }
 
 void begin_output() {

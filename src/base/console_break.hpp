@@ -42,7 +42,8 @@ void install_break_handler();
 
 // Installs the same handler for SIGINT, SIGTERM and SIGHUP, for a command
 // that writes files through temporaries: any of them removes the
-// registered temporary.
+// registered temporary.  SIGXFSZ is ignored, so a file past the size limit
+// is a write error.
 void install_break_handler_for_files();
 
 // From here on a break is only recorded (break_requested), unless a

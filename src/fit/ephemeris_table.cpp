@@ -37,11 +37,12 @@ std::string at_line(long line, const char* reason) {
     return "line " + std::to_string(line) + ": " + reason;
 }
 
-// "JD x y z", nothing after.
+// "JD x y z", separated by blanks (so "1.2.3" is no two numbers), nothing
+// after.
 bool read_plain_row(const char* text, const char* end, EphemerisRow* row) {
     double* const values[4] = {&row->julian_day, &row->xyz_au[0], &row->xyz_au[1], &row->xyz_au[2]};
     for (double* value : values) {
-        if (!take_number(&text, end, value)) {
+        if (!take_number(&text, end, value) || (text < end && skip_blanks(text, end) == text)) {
             return false;
         }
     }

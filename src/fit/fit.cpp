@@ -97,8 +97,14 @@ double middle_epoch(const std::vector<EphemerisRow>& rows) {
 bool names_the_table(const char* output, const char* table) {
     struct stat output_status = {};
     struct stat table_status = {};
-    return std::strcmp(table, "-") != 0 && stat(output, &output_status) == 0 &&
-           stat(table, &table_status) == 0 && output_status.st_dev == table_status.st_dev &&
+    // A table on standard input is the output's file if it was redirected
+    // from it.
+    const bool from_input = std::strcmp(table, "-") == 0;
+    const bool table_known =
+        from_input ? fstat(STDIN_FILENO, &table_status) == 0 && S_ISREG(table_status.st_mode)
+                   : stat(table, &table_status) == 0;
+    return table_known && stat(output, &output_status) == 0 &&
+           output_status.st_dev == table_status.st_dev &&
            output_status.st_ino == table_status.st_ino;
 }
 

@@ -16,6 +16,7 @@
 #include <numbers>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -183,6 +184,10 @@ TEST_F(Fit, RefusedTables) {
          "orbpos-fit: t.txt: row 41: a gap of more than a quarter of the span\n"},
         {circle_table(40, 1) + "2451585 nan 0 0\n",
          "orbpos-fit: t.txt: line 42: not a row of four finite numbers: JD x y z\n"},
+        {circle_table(40, 1) + "2451585 1.2.3 0\n",
+         "orbpos-fit: t.txt: line 42: not a row of four finite numbers: JD x y z\n"},
+        {circle_table(40, 1) + "2451585 1 0 0x\n",
+         "orbpos-fit: t.txt: line 42: not a row of four finite numbers: JD x y z\n"},
         {escaping,
          "orbpos-fit: t.txt: the middle row's orbit is not an ellipse (e >= 1 or a <= 0)\n"},
         {"", "orbpos-fit: t.txt: fewer than two rows\n"},
@@ -315,6 +320,41 @@ TEST_F(Fit, OutputFileIsReplacedOnlyByAFit) {
         EXPECT_EQ(old_file, file_text(dir / "M.KPL"));
         EXPECT_EQ((std::vector<std::string>{"M.KPL", "d", "t.txt"}), names_in(dir.path()));
     }
+    // The table itself on standard input, redirected from the file.
+    const TempDir dir;
+    dir.write("t.txt", circle_table(40, 1));
+    ProcessSetup shell;
+    shell.cwd = dir.path();
+    shell.args = {"-c", "\"$0\" -o t.txt - < t.txt", fitter};
+    const ProcessResult r = run_process("/bin/sh", shell);
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ("orbpos-fit: t.txt: the table itself: the fit would replace it\n", r.err);
+    EXPECT_EQ(circle_table(40, 1), file_text(dir / "t.txt"));
+}
+
+// A file size limit (ulimit -f) that the element file would pass is a
+// write error like a full disk: status 1, the reason, no temporary left.
+TEST_F(Fit, FileSizeLimitIsAWriteError) {
+    const TempDir dir;
+    dir.write("t.txt", circle_table(40, 1));
+    ProcessSetup setup;
+    setup.cwd = dir.path();
+    const std::string binary = fitter;
+    const ProcessResult r = orbpos_test::run_in_child(
+        [&] {
+            const rlimit one_kib = {1024, 1024};
+            if (setrlimit(RLIMIT_FSIZE, &one_kib) != 0) {
+                return 126;
+            }
+            execl(binary.c_str(), binary.c_str(), "-o", "M.KPL", "t.txt",
+                  static_cast<char*>(nullptr));
+            return 127;
+        },
+        setup);
+    EXPECT_EQ(1, r.status) << r.err;
+    EXPECT_EQ(0, r.signal);
+    EXPECT_EQ("orbpos-fit: M.KPL: File too large\n", r.err);
+    EXPECT_EQ((std::vector<std::string>{"t.txt"}), names_in(dir.path()));
 }
 
 TEST_F(Fit, OutputFileHoldsWhatStandardOutputWould) {
