@@ -11,6 +11,13 @@ namespace orbpos {
 
 enum class MpcLineKind { minor_planet, comet, blank, dashes, other };
 
+// What is said of a line too long to be an orbit line (they have 202
+// bytes), and of an orbit line whose readable designation has no letter
+// or digit to name the body by, by every command that reads them.
+inline constexpr char line_too_long_reason[] = "the line is too long for an orbit line";
+inline constexpr char nameless_body_reason[] =
+    "the body's name or designation has no letter or digit";
+
 // What kind of line text[0..length) is, from its layout alone: blank,
 // a line of dashes (the end of MPCORB.DAT's header), one that has the
 // layout of an orbit line of either format, or something else.  An orbit

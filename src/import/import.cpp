@@ -198,7 +198,7 @@ void write_body(Import& run, const Source& source, long line, const MpcOrbit& or
                 const char* text, std::size_t length) {
     char name[NAME_MAX + 1];
     if (!body_file_name(orbit, run.options.given_name, name, sizeof name)) {
-        line_error(run, source, line, "the body's name or designation has no letter or digit");
+        line_error(run, source, line, nameless_body_reason);
         return;
     }
     if (run.names_written.count(name_hash(name)) != 0) {
@@ -302,8 +302,7 @@ bool read_source(Import& run, NamedInput& input, Source& source) {
         if (got != InputLine::line) {
             // Orbit lines are 202 bytes: a longer line is too long to be one.
             line_error(run, source, source.line_number,
-                       got == InputLine::too_long ? "the line is too long for an orbit line"
-                                                  : input_line_problem(got));
+                       got == InputLine::too_long ? line_too_long_reason : input_line_problem(got));
             continue;
         }
         take_line(run, source, line, length);

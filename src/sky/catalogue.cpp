@@ -193,7 +193,7 @@ bool kept(const CatalogueRequest& request, const SkyPlace& place) {
 void compute_line(const CatalogueSky& sky, const char* text, std::size_t length,
                   LineProblem problem, long line, ChunkResult& result) {
     if (problem == LineProblem::too_long) {
-        refuse(result, line, "the line is too long for an orbit line"); // as orbpos-import says
+        refuse(result, line, line_too_long_reason);
         return;
     }
     if (problem == LineProblem::nul_byte) {
@@ -216,7 +216,7 @@ void compute_line(const CatalogueSky& sky, const char* text, std::size_t length,
         return;
     }
     if (!names_a_body(orbit.readable)) {
-        refuse(result, line, "the body's name or designation has no letter or digit");
+        refuse(result, line, nameless_body_reason);
         return;
     }
     CatalogueBody body = {};

@@ -463,18 +463,16 @@ Outcome compute_and_write_rows(Sky& sky) {
         if (written != Outcome::written) {
             return written;
         }
-        if (sky.fault == FpFault::none && batch.unsettled) {
-            // As after a fault: the rows before it, then what is said.
-            sky.fault_jd = table_row_jd(sky.span, row + batch.done);
-            const Outcome flushed = outcome_of(sky_flush(sky.out));
-            return flushed != Outcome::written ? flushed : Outcome::light_time_unsettled;
-        }
-        if (sky.fault != FpFault::none) {
-            // The rows before the fault are written out, then it is reported.
+        if (sky.fault != FpFault::none || batch.unsettled) {
+            // The rows before the fault, or before the row whose light-time
+            // does not settle, are written out, then it is reported.
             sky.fault_jd = table_row_jd(sky.span, row + batch.done);
             const Outcome flushed = outcome_of(sky_flush(sky.out));
             if (flushed != Outcome::written) {
                 return flushed;
+            }
+            if (sky.fault == FpFault::none) {
+                return Outcome::light_time_unsettled;
             }
             return sky.fault == FpFault::trap_unavailable ? Outcome::no_fault_traps
                                                           : Outcome::fault;

@@ -79,6 +79,16 @@ class Sky : public ::testing::Test {
         setup_.args = args;
         return run_process(sky_binary, setup_);
     }
+    // C1995O1.KPL from the Minor Planet Center's orbit line of C/1995 O1
+    // (Hale-Bopp), epoch 2020-02-24, through orbpos-import; its status.
+    int import_hale_bopp() {
+        dir_.write("hale-bopp.txt",
+                   "    CJ95O010  1997 03 29.6333  0.916241  0.994928  130.6448  283.3593   "
+                   "88.9908  20200224  -2.0  4.0  C/1995 O1 (Hale-Bopp)\n");
+        ProcessSetup import = setup_;
+        import.args = {"hale-bopp.txt"};
+        return run_process(import_binary, import).status;
+    }
 
   protected:
     TempDir dir_;
@@ -89,12 +99,7 @@ class Sky : public ::testing::Test {
 // 0h UTC, from its orbit line of epoch 2020-02-24 (the MPC's ephemeris
 // service): RA, Dec (J2000), Delta, r, elongation, phase, m1.
 TEST_F(Sky, HaleBoppAgainstThePublishedEphemeris) {
-    dir_.write("hale-bopp.txt",
-               "    CJ95O010  1997 03 29.6333  0.916241  0.994928  130.6448  283.3593   "
-               "88.9908  20200224  -2.0  4.0  C/1995 O1 (Hale-Bopp)\n");
-    ProcessSetup import = setup_;
-    import.args = {"hale-bopp.txt"};
-    ASSERT_EQ(0, run_process(import_binary, import).status);
+    ASSERT_EQ(0, import_hale_bopp());
 
     struct Published {
         int row; // days after 2020-05-31
@@ -301,12 +306,7 @@ TEST_F(Sky, StaleElementsAreSaidOnce) {
 // so 2.5 K log10 r overflows) leaves the magnitude column empty; the
 // place, which does not depend on it, is written as it is without it.
 TEST_F(Sky, MagnitudeBeyondADoubleLeavesItsColumnEmpty) {
-    dir_.write("hale-bopp.txt",
-               "    CJ95O010  1997 03 29.6333  0.916241  0.994928  130.6448  283.3593   "
-               "88.9908  20200224  -2.0  4.0  C/1995 O1 (Hale-Bopp)\n");
-    ProcessSetup import = setup_;
-    import.args = {"hale-bopp.txt"};
-    ASSERT_EQ(0, run_process(import_binary, import).status);
+    ASSERT_EQ(0, import_hale_bopp());
     std::string text = dir_.read("C1995O1.KPL");
     const std::string law = "# magnitude comet -2 4\n";
     const std::size_t at = text.find(law);
