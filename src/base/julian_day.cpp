@@ -29,4 +29,12 @@ double julian_day_from_calendar(double year, double month, double day) {
                      to_extended(days_of_months) + to_extended(day) + 1721088.5L);
 }
 
+double julian_day_of_whole_day(int year, int month, int day) {
+    // floor(30.59 (M - 2)) for M = 3..14, months 1 and 2 counted as 13 and 14.
+    constexpr long days_of_months[] = {336, 367, 30, 61, 91, 122, 152, 183, 214, 244, 275, 305};
+    const long y = month < 3 ? year - 1L : year;
+    const long days = (1461 * y) / 4 + y / 400 - y / 100 + days_of_months[month - 1] + day;
+    return static_cast<double>(days) + 1721088.5;
+}
+
 } // namespace orbpos

@@ -13,4 +13,11 @@ namespace orbpos {
 // invalid operation) for values far out of range.
 double julian_day_from_calendar(double year, double month, double day);
 
+// The same Julian Day for a whole day, in integers: a catalogue's packed
+// epoch is read a million times a run.
+//   year >= 1, month 1..12, day 1..31 (not validated further)
+// Returns the value julian_day_from_calendar(year, month, day) returns, bit
+// for bit (every such Julian Day, a half-integer below 2^52, is exact).
+double julian_day_of_whole_day(int year, int month, int day);
+
 } // namespace orbpos

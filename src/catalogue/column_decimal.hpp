@@ -1,6 +1,8 @@
 // The numbers of a catalogue line's columns, read fast where that is exact.
 #pragma once
 
+#include <cstddef>
+
 namespace orbpos {
 
 // The text [begin, end) as a finite double, all of it, exactly as
@@ -13,5 +15,18 @@ namespace orbpos {
 //   value  written only on success
 // Returns false if the text is not a finite number.
 bool read_column_decimal(const char* begin, const char* end, double* value);
+
+// Columns first..last (1-based) of a line, read where they hold the
+// format's own fixed layout: blanks, perhaps a minus, digits, the point in
+// column point and digits up to column last.  The value is then the one
+// read_column_decimal gives for the trimmed columns, bit for bit, read
+// without looking for the field's ends.  Any other text (a blank field, a
+// point elsewhere, an exponent, a blank after the digits) returns false,
+// and the caller reads the columns the general way.
+//   line   holds last bytes at least; first < point <= last, last - first < 15;
+//          where last < 8 or the fraction has more than 8 digits, returns false
+//   value  written only on success
+bool read_fixed_column(const char* line, std::size_t first, std::size_t point, std::size_t last,
+                       double* value);
 
 } // namespace orbpos

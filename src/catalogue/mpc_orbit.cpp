@@ -123,17 +123,23 @@ void copy_readable(Field f, MpcOrbit* orbit) {
     orbit->readable[kept] = '\0';
 }
 
-// A numeric field, where its value goes and what is said if it is no number.
+// A numeric field, the column of its point in the format's layout (0:
+// none fixed), where its value goes and what is said if it is no number.
 struct Column {
-    std::size_t first, last;
+    std::size_t first, point, last;
     double* value;
     const char* reason;
 };
 
-// Reads every column; returns the reason of the first that is no number.
+// Reads every column, in the fixed layout where the line has it; returns
+// the reason of the first that is no number.
 template <std::size_t count>
 const char* read_columns(const char* text, std::size_t length, const Column (&columns)[count]) {
     for (const Column& c : columns) {
+        if (c.point != 0 && length >= c.last &&
+            read_fixed_column(text, c.first, c.point, c.last, c.value)) {
+            continue;
+        }
         if (!number_of(field(text, length, c.first, c.last), c.value)) {
             return c.reason;
         }
@@ -324,15 +330,15 @@ const char* read_minor_planet(const char* text, std::size_t length, MpcOrbit* or
         return "columns 21-25 are no packed epoch (such as K205V)";
     }
     const Column columns[] = {
-        {27, 35, &orbit->mean_anomaly_deg, "the mean anomaly (columns 27-35) is not a number"},
-        {38, 46, &orbit->perihelion_argument_deg,
+        {27, 30, 35, &orbit->mean_anomaly_deg, "the mean anomaly (columns 27-35) is not a number"},
+        {38, 41, 46, &orbit->perihelion_argument_deg,
          "the argument of perihelion (columns 38-46) is not a number"},
-        {49, 57, &orbit->node_deg, "the node (columns 49-57) is not a number"},
-        {60, 68, &orbit->inclination_deg, "the inclination (columns 60-68) is not a number"},
-        {71, 79, &orbit->eccentricity, "the eccentricity (columns 71-79) is not a number"},
-        {81, 91, &orbit->mean_motion_deg_per_day,
+        {49, 52, 57, &orbit->node_deg, "the node (columns 49-57) is not a number"},
+        {60, 63, 68, &orbit->inclination_deg, "the inclination (columns 60-68) is not a number"},
+        {71, 72, 79, &orbit->eccentricity, "the eccentricity (columns 71-79) is not a number"},
+        {81, 83, 91, &orbit->mean_motion_deg_per_day,
          "the mean daily motion (columns 81-91) is not a number"},
-        {93, 103, &orbit->semi_major_axis_au,
+        {93, 96, 103, &orbit->semi_major_axis_au,
          "the semi-major axis (columns 93-103) is not a number"},
     };
     if (const char* reason = read_columns(text, length, columns)) {
@@ -347,17 +353,23 @@ const char* read_minor_planet(const char* text, std::size_t length, MpcOrbit* or
     if (!(orbit->mean_motion_deg_per_day > 0)) {
         return "the mean daily motion is not positive";
     }
-    if (const char* reason = read_magnitude(
-            field(text, length, 9, 13), field(text, length, 15, 19), &default_slope_g,
-            "the absolute magnitude H (columns 9-13) is not a number",
-            "the slope parameter G (columns 15-19) is not a number", orbit)) {
+    double h = 0;
+    double g = 0;
+    if (read_fixed_column(text, 9, 11, 13, &h) && read_fixed_column(text, 15, 17, 19, &g)) {
+        orbit->has_magnitude = true;
+        orbit->absolute_magnitude = h;
+        orbit->magnitude_slope = g;
+    } else if (const char* reason = read_magnitude(
+                   field(text, length, 9, 13), field(text, length, 15, 19), &default_slope_g,
+                   "the absolute magnitude H (columns 9-13) is not a number",
+                   "the slope parameter G (columns 15-19) is not a number", orbit)) {
         return reason;
     }
     orbit->comet = false;
     orbit->epoch_year = year;
     orbit->epoch_month = month;
     orbit->epoch_day = day;
-    orbit->epoch_jd = julian_day_from_calendar(year, month, day);
+    orbit->epoch_jd = julian_day_of_whole_day(year, month, day);
     const Field readable = field(text, length, 167, 194);
     if (is_blank(readable)) {
         unpack_designation(field(text, length, 1, 7), orbit);
@@ -392,13 +404,13 @@ const char* read_comet(const char* text, std::size_t length, bool open_orbits, M
     }
     const double perihelion_jd = julian_day_from_calendar(year, month, day);
     const Column columns[] = {
-        {31, 39, &orbit->perihelion_distance_au,
+        {31, 0, 39, &orbit->perihelion_distance_au,
          "the perihelion distance (columns 31-39) is not a number"},
-        {42, 49, &orbit->eccentricity, "the eccentricity (columns 42-49) is not a number"},
-        {52, 59, &orbit->perihelion_argument_deg,
+        {42, 0, 49, &orbit->eccentricity, "the eccentricity (columns 42-49) is not a number"},
+        {52, 0, 59, &orbit->perihelion_argument_deg,
          "the argument of perihelion (columns 52-59) is not a number"},
-        {62, 69, &orbit->node_deg, "the node (columns 62-69) is not a number"},
-        {72, 79, &orbit->inclination_deg, "the inclination (columns 72-79) is not a number"},
+        {62, 0, 69, &orbit->node_deg, "the node (columns 62-69) is not a number"},
+        {72, 0, 79, &orbit->inclination_deg, "the inclination (columns 72-79) is not a number"},
     };
     if (const char* reason = read_columns(text, length, columns)) {
         return reason;

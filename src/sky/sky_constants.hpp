@@ -34,6 +34,10 @@ inline constexpr double displacement_error_max_au = 1e-12;
 // acceleration that bounds the error of the body's straight-line motion.
 inline constexpr double sun_gm_au3_per_day2 = 0.01720209895 * 0.01720209895;
 
+// Below this tangent an angle between two directions comes from the
+// inverse tangent's series (to u^9: the next term is below 1e-20 of it).
+inline constexpr double small_angle_series_max = 0.01;
+
 // The limiter of the Sun's light deflection, as for a body at 1 au.
 inline constexpr double deflection_limiter = 1e-6;
 

@@ -153,14 +153,14 @@ LightTimeSolution solve_light_time(const ObserverState& observer, const Body& bo
     return solution;
 }
 
-// The direction of the body, RA and Dec in radians, in the place's frame.
-void direction(const ObserverState& observer, const LightTimeSolution& solution, double* ra,
-               double* dec) {
+// The direction of the body in the place's frame (astrometric: the ICRF;
+// apparent: the true equator and equinox of date), not of unit length.
+void direction(const ObserverState& observer, const LightTimeSolution& solution,
+               double direction_out[3]) {
     double vector[3];
     observer_to_body(observer, solution.helio_au, solution.tau_days, vector);
     if (!observer.apparent) {
-        eraC2s(vector, ra, dec);
-        *ra = eraAnp(*ra);
+        copy(vector, direction_out);
         return;
     }
     double toward[3];
@@ -181,10 +181,20 @@ void direction(const ObserverState& observer, const LightTimeSolution& solution,
     const double lorentz_inverse = std::sqrt(1.0 - eraPdp(velocity_c, velocity_c));
     double aberrated[3];
     eraAb(deflected, velocity_c, observer_sun_au, lorentz_inverse, aberrated);
-    double of_date[3];
-    eraRxp(const_cast<double(*)[3]>(observer.npb), aberrated, of_date);
-    eraC2s(of_date, ra, dec);
-    *ra = eraAnp(*ra);
+    eraRxp(const_cast<double(*)[3]>(observer.npb), aberrated, direction_out);
+}
+
+// atan2(y, x), where the angle is that between two directions
+// a minute apart: below 0.01 rad its series reaches the last bit in five
+// terms, and no inverse tangent is called.
+double small_angle(double y, double x) {
+    // Tested before dividing: no quotient may overflow or be 0 / 0.
+    if (!(x > 0 && std::fabs(y) < small_angle_series_max * x)) {
+        return std::atan2(y, x);
+    }
+    const double u = y / x;
+    const double u2 = u * u;
+    return u * (1 - u2 * (1.0 / 3 - u2 * (1.0 / 5 - u2 * (1.0 / 7 - u2 / 9))));
 }
 
 // Leaves the memory with the body at t - tau and a minute after it, moved
@@ -256,6 +266,18 @@ void set_magnitude(const MagnitudeParams& law, SkyPlace& place) {
 
 } // namespace
 
+void motion_between(const double from[3], const double to[3], double* ra_cos_dec, double* dec) {
+    const double from_xy = std::sqrt(from[0] * from[0] + from[1] * from[1]);
+    const double to_xy = std::sqrt(to[0] * to[0] + to[1] * to[1]);
+    const double from_length = std::sqrt(from_xy * from_xy + from[2] * from[2]);
+    // RA2 - RA1 = atan2(x1 y2 - y1 x2, x1 x2 + y1 y2); cos(Dec1) = rho1 / |v1|.
+    const double ra_change =
+        small_angle(from[0] * to[1] - from[1] * to[0], from[0] * to[0] + from[1] * to[1]);
+    *ra_cos_dec = from_length > 0 ? ra_change * (from_xy / from_length) : 0.0;
+    // Dec2 - Dec1 = atan2(z2 rho1 - z1 rho2, rho1 rho2 + z1 z2).
+    *dec = small_angle(to[2] * from_xy - from[2] * to_xy, from_xy * to_xy + from[2] * to[2]);
+}
+
 void ecliptic_to_icrf(const double ecliptic[3], double equator[3]) {
     const double c = std::cos(j2000_obliquity_rad);
     const double s = std::sin(j2000_obliquity_rad);
@@ -301,17 +323,21 @@ SkyPlace place_body(const ObserverState& now, const ObserverState& minute_later,
     t.has_light_time = true;
     t.light_time_days = at_now.tau_days;
 
+    double toward_now[3];
+    double toward_later[3];
+    direction(now, at_now, toward_now);
+    direction(minute_later, at_later, toward_later);
     double ra = 0;
     double dec = 0;
-    double ra_later = 0;
-    double dec_later = 0;
-    direction(now, at_now, &ra, &dec);
-    direction(minute_later, at_later, &ra_later, &dec_later);
-    place.ra_deg = ra * degrees_per_radian;
+    eraC2s(toward_now, &ra, &dec);
+    place.ra_deg = eraAnp(ra) * degrees_per_radian;
     place.dec_deg = dec * degrees_per_radian;
+    double ra_cos_dec_change = 0;
+    double dec_change = 0;
+    motion_between(toward_now, toward_later, &ra_cos_dec_change, &dec_change);
     const double minutes = (minute_later.tt_jd - now.tt_jd) * minutes_per_day;
-    place.ra_rate_arcsec_min = eraAnpm(ra_later - ra) * std::cos(dec) * arcsec_per_radian / minutes;
-    place.dec_rate_arcsec_min = (dec_later - dec) * arcsec_per_radian / minutes;
+    place.ra_rate_arcsec_min = ra_cos_dec_change * arcsec_per_radian / minutes;
+    place.dec_rate_arcsec_min = dec_change * arcsec_per_radian / minutes;
 
     double toward[3];
     observer_to_body(now, at_now.helio_au, at_now.tau_days, toward);

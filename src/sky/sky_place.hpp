@@ -73,6 +73,17 @@ struct BodyTrack {
 //   equator   the same vector in ICRF axes (may not alias ecliptic)
 void ecliptic_to_icrf(const double ecliptic[3], double equator[3]);
 
+// The motion on the sky from one direction to another, radians: the change
+// in RA times cos(Dec) at the first, and the change in Dec, each taken from
+// the two directions themselves rather than as a difference of their
+// angles (which would carry the angles' own rounding, 1e-15 rad).
+//   from, to      directions, any length and unit (the same for both)
+//   ra_cos_dec    returned: (RA(to) - RA(from)) cos Dec(from), RA's change
+//                 taken within half a turn
+//   dec           returned: Dec(to) - Dec(from)
+// Where either is the zero vector, both are 0.
+void motion_between(const double from[3], const double to[3], double* ra_cos_dec, double* dec);
+
 // The place of a body.
 //   now           the observer at the date
 //   minute_later  the observer one minute (TT) later, for the motion

@@ -37,6 +37,24 @@ TEST(JulianDay, CalendarDates) {
     }
 }
 
+// The integer form of whole days against the formula's, every day of the
+// years a packed epoch spells (1800-2099) and the first of each month of
+// every year from 1 to 9999.
+TEST(JulianDay, WholeDaysInIntegers) {
+    for (int year = 1; year <= 9999; ++year) {
+        for (int month = 1; month <= 12; ++month) {
+            const bool packed_epoch = year >= 1800 && year <= 2099;
+            for (int day = 1; day <= (packed_epoch ? 31 : 1); ++day) {
+                ASSERT_EQ(julian_day_from_calendar(year, month, day),
+                          orbpos::julian_day_of_whole_day(year, month, day))
+                    << year << ' ' << month << ' ' << day;
+            }
+        }
+    }
+    EXPECT_EQ(2451544.5, orbpos::julian_day_of_whole_day(2000, 1, 1));
+    EXPECT_EQ(1721425.5, orbpos::julian_day_of_whole_day(1, 1, 1));
+}
+
 struct CalendarRun {
     double year, month, day;
 };

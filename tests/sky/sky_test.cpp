@@ -726,4 +726,55 @@ TEST(SkyMotion, RatesFromTheDisplacementMatchASecondComputation) {
     }
 }
 
+// The motion between two directions built from known angles (in extended
+// precision, then rounded): the change in RA times cos(Dec) and in Dec as
+// constructed, to the vectors' own rounding (1e-15 rad).  RA across 0h,
+// the poles, Dec across the equator, motions past the series' reach (a
+// degree or two), lengths in au, no motion, and a zero vector.
+TEST(SkyMotion, MotionBetweenTwoDirections) {
+    struct Case {
+        double ra_deg, dec_deg, ra_change_arcsec, dec_change_arcsec, length_au;
+    };
+    const Case cases[] = {
+        {10, 20, 30, -15, 1},        {359.999, 5, 7.2, 0, 3.5}, {0.0005, -30, -3.6, 1, 0.01},
+        {123, 89.99, 20, -10, 1},    {200, -89.999, 100, 3, 2}, {45, 0, 0, 10, 1},
+        {45, 0.0001, 0, -0.72, 40},  {300, 10, 7200, 5400, 1},  {300, 10, -3600, -3600, 1},
+        {179.9, -60, 720, 0.001, 5}, {80, 40, 0, 0, 1},
+    };
+    const auto direction_of = [](long double ra, long double dec, long double length, double v[3]) {
+        v[0] = static_cast<double>(length * std::cos(dec) * std::cos(ra));
+        v[1] = static_cast<double>(length * std::cos(dec) * std::sin(ra));
+        v[2] = static_cast<double>(length * std::sin(dec));
+    };
+    const long double radian = 180.0L / 3.14159265358979323846264338327950288L;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.ra_deg << " " << c.dec_deg << " " << c.ra_change_arcsec
+                                        << " " << c.dec_change_arcsec);
+        const long double ra = c.ra_deg / radian;
+        const long double dec = c.dec_deg / radian;
+        const long double ra_change = c.ra_change_arcsec / 3600.0L / radian;
+        const long double dec_change = c.dec_change_arcsec / 3600.0L / radian;
+        double from[3];
+        double to[3];
+        direction_of(ra, dec, c.length_au, from);
+        direction_of(ra + ra_change, dec + dec_change, c.length_au, to);
+        double ra_cos_dec = 1;
+        double dec_moved = 1;
+        motion_between(from, to, &ra_cos_dec, &dec_moved);
+        EXPECT_NEAR(static_cast<double>(ra_change * std::cos(dec)), ra_cos_dec, 1e-15);
+        EXPECT_NEAR(static_cast<double>(dec_change), dec_moved, 1e-15);
+        if (c.ra_change_arcsec == 0 && c.dec_change_arcsec == 0) {
+            EXPECT_EQ(0.0, ra_cos_dec);
+            EXPECT_EQ(0.0, dec_moved);
+        }
+    }
+    const double zero[3] = {0, 0, 0};
+    const double somewhere[3] = {0.3, -2, 1};
+    double ra_cos_dec = 1;
+    double dec_moved = 1;
+    motion_between(zero, somewhere, &ra_cos_dec, &dec_moved);
+    EXPECT_EQ(0.0, ra_cos_dec);
+    EXPECT_EQ(0.0, dec_moved);
+}
+
 } // namespace
