@@ -20,6 +20,7 @@ struct LightTimeSolution {
     double tau_days;
     double helio_au[3]; // the body at t - tau, ICRF, au
     bool settled;       // the last correction was within the tolerance
+    bool outruns_light; // the straight line's speed is at least light's
 };
 
 double norm(const double v[3]) {
@@ -65,25 +66,40 @@ void remember(OrbitMemory& memory, double jd, const double helio_au[3]) {
 }
 
 // The light-time with the body moving on a straight line from the last
-// computed position at the secant velocity.  Returns the bound of the
-// position error of that line over the step taken, au.
-double solve_linear(const ObserverState& observer, const OrbitMemory& memory, double tau_start,
+// computed position at the secant velocity.  Along that line, with the Sun
+// moving at its velocity, the observer-body vector is A - tau W, and
+// |A - tau W| = c tau is a quadratic in tau: its one positive root, in the
+// form that does not cancel, is the light-time without iterating.  A body
+// at or past the speed of light has none (W^2 >= c^2): not settled.
+// Returns the bound of the position error of that line over the step
+// taken, au.
+double solve_linear(const ObserverState& observer, const OrbitMemory& memory,
                     LightTimeSolution& solution) {
     const double span_days = memory.jd[1] - memory.jd[0];
     double velocity[3];
     for (int i = 0; i < 3; ++i) {
         velocity[i] = (memory.helio_au[1][i] - memory.helio_au[0][i]) / span_days;
     }
-    double tau = tau_start;
-    solution.settled = false;
-    for (int k = 0; k < light_time_iterations_max && !solution.settled; ++k) {
-        const double offset_days = (observer.tt_jd - tau) - memory.jd[1];
-        for (int i = 0; i < 3; ++i) {
-            solution.helio_au[i] = memory.helio_au[1][i] + velocity[i] * offset_days;
-        }
-        const double next = light_time_of(observer, solution.helio_au, tau);
-        solution.settled = std::fabs(next - tau) < light_time_tolerance_days;
-        tau = next;
+    const double offset_days = observer.tt_jd - memory.jd[1]; // at tau = 0
+    double a[3];
+    double w[3];
+    for (int i = 0; i < 3; ++i) {
+        a[i] = memory.helio_au[1][i] + velocity[i] * offset_days + observer.sun_bary_au[i] -
+               observer.observer_bary_au[i];
+        w[i] = velocity[i] + observer.sun_bary_au_per_day[i];
+    }
+    const double aa = a[0] * a[0] + a[1] * a[1] + a[2] * a[2];
+    const double aw = a[0] * w[0] + a[1] * w[1] + a[2] * w[2];
+    const double slack = ERFA_DC * ERFA_DC - (w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);
+    double tau = 0;
+    solution.outruns_light = !(slack > 0);
+    solution.settled = !solution.outruns_light;
+    if (solution.settled && aa > 0) {
+        tau = aa / (aw + std::sqrt(aw * aw + slack * aa));
+        solution.settled = std::isfinite(tau) && tau > 0;
+    }
+    for (int i = 0; i < 3; ++i) {
+        solution.helio_au[i] = memory.helio_au[1][i] + velocity[i] * (offset_days - tau);
     }
     solution.tau_days = tau;
     // The secant's velocity is off by up to a D / 2 and the line by a d^2 / 2,
@@ -113,15 +129,29 @@ void remember_moved(const Body& body, double from_jd, const double helio_au[3], 
     remember(memory, to_jd, moved);
 }
 
+// The straight line through the memory's last two positions, where there
+// are two at different dates: *solved says whether it was solved.  Returns
+// whether it decides the solution: settled within the line's error bound,
+// or none to be had (the line outruns light).
+bool line_decides(const ObserverState& observer, const OrbitMemory& memory,
+                  LightTimeSolution& solution, bool* solved) {
+    *solved = memory.count == 2 && memory.jd[0] != memory.jd[1];
+    if (!*solved) {
+        return false;
+    }
+    const double error_bound_au = solve_linear(observer, memory, solution);
+    return solution.outruns_light ||
+           (solution.settled && error_bound_au <= linear_motion_error_max_au);
+}
+
 // Moving first: where the memory's last two positions are close enough
 // for the straight line to hold from the start (a computed position and the
 // same moved by the body's own displacement), no orbit computation.
 LightTimeSolution solve_light_time(const ObserverState& observer, const Body& body,
                                    double tau_start, OrbitMemory& memory, bool moving_first) {
     LightTimeSolution solution = {};
-    if (moving_first && memory.count == 2 && memory.jd[0] != memory.jd[1] &&
-        solve_linear(observer, memory, tau_start, solution) <= linear_motion_error_max_au &&
-        solution.settled) {
+    bool solved = false;
+    if (moving_first && line_decides(observer, memory, solution, &solved)) {
         return solution;
     }
     double tau = tau_start;
@@ -139,12 +169,10 @@ LightTimeSolution solve_light_time(const ObserverState& observer, const Body& bo
         }
         tau = next;
         remember_moved(body, jd, helio, observer.tt_jd - tau, memory);
-        if (memory.count == 2 && memory.jd[0] != memory.jd[1] &&
-            solve_linear(observer, memory, tau, solution) <= linear_motion_error_max_au &&
-            solution.settled) {
+        if (line_decides(observer, memory, solution, &solved)) {
             return solution;
         }
-        tau = memory.count == 2 ? solution.tau_days : tau;
+        tau = solved ? solution.tau_days : tau;
     }
     // Not reached by a body slower than light.
     solution.tau_days = tau;
