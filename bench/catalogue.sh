@@ -46,17 +46,26 @@ best() {
 
 echo
 echo "== per body, one thread"
+# The issue's measure: each body read, placed and its magnitude found, with
+# no row kept (-m -100), so no row formatted; and the same with every row
+# formatted and written.
+read -r quiet_one_s _ < <(best "$sky" -j 1 -m -100 -c "$work/MPCORB.DAT" "$date_utc")
 read -r one_s one_kib < <(best "$sky" -j 1 -c "$work/MPCORB.DAT" "$date_utc")
+quiet_body_us=$(python3 -c "print('%.3f' % ($quiet_one_s / $lines * 1e6))")
 per_body_us=$(python3 -c "print('%.3f' % ($one_s / $lines * 1e6))")
 peer_out=$(/usr/bin/python3 bench/catalogue_peers.py "$work/MPCORB.DAT" "$peers" 2000 "$date_jd")
 pyephem_us=$(awk '/^pyephem/ {print $2}' <<<"$peer_out")
 skyfield_us=$(awk '/^skyfield/ {print $2}' <<<"$peer_out")
-printf 'orbpos-sky -j 1: %s s for %s bodies, %s us a body (whole process, %s KiB peak)\n' \
-    "$one_s" "$lines" "$per_body_us" "$one_kib"
-printf 'PyEphem compute() loop: %s us a body; orbpos-sky is %s of it (target <= 0.25)\n' \
-    "$pyephem_us" "$(python3 -c "print('%.3f' % ($per_body_us / $pyephem_us))")"
-printf "Skyfield's heliocentric KeplerOrbit: %s us a body; orbpos-sky is %s of it (target <= 0.01)\n" \
-    "$skyfield_us" "$(python3 -c "print('%.5f' % ($per_body_us / $skyfield_us))")"
+printf 'orbpos-sky -j 1 -m -100 (read, place, magnitude): %s s for %s bodies, %s us a body\n' \
+    "$quiet_one_s" "$lines" "$quiet_body_us"
+printf 'orbpos-sky -j 1 (every row written too): %s s, %s us a body (whole process, %s KiB peak)\n' \
+    "$one_s" "$per_body_us" "$one_kib"
+printf 'PyEphem compute() loop: %s us a body; orbpos-sky is %s of it (target <= 0.25), %s with the rows\n' \
+    "$pyephem_us" "$(python3 -c "print('%.3f' % ($quiet_body_us / $pyephem_us))")" \
+    "$(python3 -c "print('%.3f' % ($per_body_us / $pyephem_us))")"
+printf "Skyfield's heliocentric KeplerOrbit: %s us a body; orbpos-sky is %s of it (target <= 0.01), %s with the rows\n" \
+    "$skyfield_us" "$(python3 -c "print('%.5f' % ($quiet_body_us / $skyfield_us))")" \
+    "$(python3 -c "print('%.5f' % ($per_body_us / $skyfield_us))")"
 
 echo
 echo "== the whole catalogue at one date"
@@ -84,10 +93,11 @@ import re, sys
 groups = {"decompression": ("inflate", "adler", "crc32", "read_source"),
           "reading and parsing": ("from_chars", "mpc_line_kind", "read_minor_planet", "read_comet",
                                   "parse_finite", "julian_day", "memchr", "read_chunk", "memmove",
+                                  "read_fixed_column", "read_column_decimal", "next_line",
                                   "memcpy", "read_mpc_orbit", "shifted_columns", "strchr",
                                   "copy_to_iter", "filemap", "fread", "mark_header", "field"),
-          "output": ("to_chars", "format_sky_row", "put_shortest", "handle_special", "write",
-                     "put_designation")}
+          "output": ("to_chars", "format_sky_row", "format_sky_place", "put_shortest",
+                     "put_laid_out", "dragonbox", "handle_special", "write", "put_designation")}
 share = dict.fromkeys(list(groups) + ["computation"], 0.0)
 for line in sys.stdin:
     m = re.match(r"\s+([0-9.]+)%\s+\[\.\]\s+(.*)", line) or re.match(r"\s+([0-9.]+)%\s+\[k\]\s+(.*)", line)

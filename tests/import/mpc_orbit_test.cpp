@@ -192,6 +192,11 @@ TEST(MpcOrbit, EverySeparatorColumnMustBeBlank) {
                 EXPECT_EQ(blank_message(column), reason) << testing::PrintToString(byte);
             }
         }
+        // And a tab in any column of the layout at all.
+        for (std::size_t column = 1; column <= line.size(); ++column) {
+            EXPECT_NE(nullptr, read(with(line, column, "\t"), &orbit))
+                << line.substr(0, 12) << " column " << column;
+        }
     }
 }
 
