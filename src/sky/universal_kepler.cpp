@@ -27,6 +27,18 @@ constexpr double settled_angle = 1e-6;
 // solution ends well within this bound for every finite input.
 constexpr int correction_bound = 1200;
 
+// std::remainder(angle, 360): a catalogue's M is in [0, 360), where one
+// subtraction, exact there, gives it without the general division.
+double within_half_turn_deg(double angle_deg) {
+    if (angle_deg >= 0 && angle_deg <= 180) {
+        return angle_deg;
+    }
+    if (angle_deg > 180 && angle_deg < 540) {
+        return angle_deg - 360; // exact: 180 < angle < 720 (Sterbenz)
+    }
+    return std::remainder(angle_deg, 360.0);
+}
+
 bool all_finite(const double* values, int count) {
     for (int i = 0; i < count; ++i) {
         if (!std::isfinite(values[i])) {
@@ -265,7 +277,7 @@ bool orbit_from_mean_anomaly(double semi_major_axis_au, double eccentricity,
     const double a = semi_major_axis_au;
     const double mu = n * n * a * a * a;
     // M within half a turn of 0, so the time from perihelion is the nearest.
-    const double m = std::remainder(mean_anomaly_deg, 360.0) * radians_per_degree_here;
+    const double m = within_half_turn_deg(mean_anomaly_deg) * radians_per_degree_here;
     const double q = a * (1.0 - eccentricity);
     if (!std::isfinite(mu) || !(mu > 0) || !(q > 0)) {
         return false;

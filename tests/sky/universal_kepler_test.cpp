@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <numbers>
 
@@ -1309,6 +1311,25 @@ TEST(UniversalKepler, ParabolaFollowsBarkersEquation) {
         ASSERT_TRUE(orbpos::universal_position(orbit, 2451545.0 + days, position, nullptr));
         const double expected[3] = {c.q * (1.0 - c.w * c.w), 2.0 * c.q * c.w, 0.0};
         EXPECT_LE(separation_arcsec(position, expected), 1e-6);
+    }
+}
+
+// The time from perihelion is taken from M within half a turn of 0,
+// std::remainder(M, 360), bit for bit, also at the ends of the quick
+// subtraction (180 and 540, where remainder's ties go to even) and beyond.
+TEST(UniversalKepler, MeanAnomalyWithinHalfATurn) {
+    const double anomalies_deg[] = {0,   -0.0, 1e-300, 90,        180,   180.00000000000003,
+                                    270, 360,  539.99, 540,       541,   719.5,
+                                    -10, -180, -190,   1e6 + 0.5, 3.6e15};
+    const double n = 0.2;
+    for (const double m : anomalies_deg) {
+        orbpos::UniversalOrbit orbit = {};
+        ASSERT_TRUE(orbpos::orbit_from_mean_anomaly(2.5, 0.1, m, n, 2451545.0, 10, 20, 30, &orbit));
+        const double expected =
+            std::remainder(m, 360.0) * (std::numbers::pi / 180) / (n * (std::numbers::pi / 180));
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(expected),
+                  std::bit_cast<std::uint64_t>(orbit.days_from_perihelion))
+            << m;
     }
 }
 
