@@ -314,7 +314,8 @@ bool universal_position_near(const UniversalOrbit& orbit, double tt_jd, KeplerHi
         }
     }
     // F is odd in s: solve for the time's size and give s its sign.
-    KeplerValues k = kepler_values(0.0, q, mu, beta);
+    // At the perihelion itself s = 0, where c = 1, 1, 1/2, 1/6 and r = q.
+    KeplerValues k = {{1.0, 1.0, 0.5, 1.0 / 6.0}, 0.0, q};
     double s = 0.0;
     if (elapsed != 0.0) {
         // From a solution on the same side of the perihelion, s moves at
