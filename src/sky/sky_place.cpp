@@ -19,7 +19,7 @@ struct Body {
 struct LightTimeSolution {
     double tau_days;
     double helio_au[3]; // the body at t - tau, ICRF, au
-    bool settled;       // the last correction was within the tolerance
+    bool settled;       // solved: the last correction within the tolerance, or the line's root
     bool outruns_light; // the straight line's speed is at least light's
 };
 
@@ -69,8 +69,9 @@ void remember(OrbitMemory& memory, double jd, const double helio_au[3]) {
 // computed position at the secant velocity.  Along that line, with the Sun
 // moving at its velocity, the observer-body vector is A - tau W, and
 // |A - tau W| = c tau is a quadratic in tau: its one positive root, in the
-// form that does not cancel, is the light-time without iterating.  A body
-// at or past the speed of light has none (W^2 >= c^2): not settled.
+// form that does not cancel, is the light-time without iterating.  A line
+// at or past the speed of light (W^2 >= c^2), where the equation has two
+// roots or none, is refused: not settled, and outruns_light set.
 // Returns the bound of the position error of that line over the step
 // taken, au.
 double solve_linear(const ObserverState& observer, const OrbitMemory& memory,
