@@ -13,6 +13,11 @@ constexpr unsigned char end_of_text = 0x1A;
 // Bytes taken from the file per read.
 constexpr std::size_t read_chunk_size = 65536;
 
+// The most bytes read in search of the 25 values: lines of any length are
+// read, but a text without end (a link to /dev/zero, a device) must end
+// the run too.  A gibibyte is a million times any element file's size.
+constexpr std::size_t element_text_bytes_max = std::size_t{1} << 30;
+
 void store_value(ElementParser& parser) {
     set_element_value(parser.elements, parser.value_count, number_scan_value(parser.number));
     ++parser.value_count;
@@ -124,7 +129,7 @@ bool read_element_set(int fd, ElementSet& elements) {
     char chunk[read_chunk_size];
     ElementParser parser;
     element_parser_begin(parser);
-    for (;;) {
+    for (std::size_t bytes_read = 0; bytes_read < element_text_bytes_max;) {
         const ssize_t got = read(fd, chunk, sizeof chunk);
         if (got < 0 && errno == EINTR) {
             continue;
@@ -132,6 +137,7 @@ bool read_element_set(int fd, ElementSet& elements) {
         if (got <= 0) {
             break; // end of the text, or a read error
         }
+        bytes_read += static_cast<std::size_t>(got);
         if (!element_parser_feed(parser, chunk, static_cast<std::size_t>(got))) {
             break;
         }

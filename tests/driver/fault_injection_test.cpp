@@ -224,6 +224,24 @@ TEST_F(FaultInjection, GigabyteWithoutALineFeed) {
     EXPECT_LT(r.peak_rss_kib, 16 * 1024) << "memory does not grow with the line";
 }
 
+// A text without end, a link to /dev/zero, is read up to its first
+// gibibyte and holds too few values: the run ends, as for a file that size.
+TEST_F(FaultInjection, EndlessTextEnds) {
+    if (orbpos_test::under_wrapper()) {
+        GTEST_SKIP() << "a gigabyte under a wrapper takes minutes";
+    }
+    ASSERT_EQ(0, symlink("/dev/zero", (dir_ / "ENDLESS.KPL").c_str()));
+    ProcessSetup setup;
+    setup.cwd = dir_.path();
+    setup.args = {"endless", "2451545"};
+    setup.timeout_ms = 60000;
+    const ProcessResult r = run_process(orbpos_binary, setup);
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ("endless" + too_few_tail, r.err);
+    EXPECT_EQ("", r.out);
+}
+
 TEST_F(FaultInjection, RandomBytes) {
     std::mt19937 random(20261220);
     for (int i = 0; i < 50; ++i) {
