@@ -189,6 +189,12 @@ bool kept(const CatalogueRequest& request, const SkyPlace& place) {
            (place.has_magnitude && place.magnitude <= request.magnitude_limit);
 }
 
+// Only a place a row is kept for is carried to its motion and elongation:
+// most bodies of a field query stop at their direction and magnitude.
+bool keeps_place(const void* request, const SkyPlace& place) {
+    return kept(*static_cast<const CatalogueRequest*>(request), place);
+}
+
 // One line: skipped, refused, or an orbit computed and perhaps a row.
 void compute_line(const CatalogueSky& sky, const char* text, std::size_t length,
                   LineProblem problem, long line, ChunkResult& result) {
@@ -224,8 +230,11 @@ void compute_line(const CatalogueSky& sky, const char* text, std::size_t length,
         refuse(result, line, "the orbit's values make no orbit");
         return;
     }
-    const SkyPlace place = place_body(sky.now, sky.minute_later, catalogue_body_position, &body,
-                                      body.magnitude, nullptr, catalogue_body_motion);
+    const PlaceFilter filter = {keeps_place, sky.request};
+    const SkyPlace place =
+        place_body(sky.now, sky.minute_later, catalogue_body_position, &body, body.magnitude,
+                   nullptr, catalogue_body_motion,
+                   sky.request->has_field || sky.request->has_limit ? &filter : nullptr);
     if (!place.light_time_settled) {
         refuse(result, line, light_time_unsettled_reason);
         return;
@@ -236,7 +245,7 @@ void compute_line(const CatalogueSky& sky, const char* text, std::size_t length,
     }
     ++result.bodies;
     note_stale(sky, orbit, body, line, result);
-    if (!kept(*sky.request, place)) {
+    if (place.left_out || !kept(*sky.request, place)) {
         return;
     }
     if (result.rows_text.size() < result.rows_used + catalogue_row_bytes_max) {

@@ -334,56 +334,65 @@ double comet_magnitude(double h, double k, double r_au, double delta_au) {
 
 SkyPlace place_body(const ObserverState& now, const ObserverState& minute_later,
                     BodyPositionFn position, const void* body, const MagnitudeParams& magnitude,
-                    BodyTrack* track, BodyMotionFn motion) {
+                    BodyTrack* track, BodyMotionFn motion, const PlaceFilter* filter) {
     const Body source = {position, motion, body};
     BodyTrack single = {};
     BodyTrack& t = track != nullptr ? *track : single;
     const LightTimeSolution at_now =
         solve_light_time(now, source, t.has_light_time ? t.light_time_days : 0.0, t.memory, false);
-    const bool moved = remember_motion(at_now, now.tt_jd, motion, body, t.memory);
-    const LightTimeSolution at_later =
-        solve_light_time(minute_later, source, at_now.tau_days, t.memory, moved);
     SkyPlace place = {};
-    place.light_time_settled = at_now.settled && at_later.settled;
-    if (!place.light_time_settled) {
+    if (!at_now.settled) {
         t = BodyTrack{}; // nothing to start the next row from
         return place;
     }
-    t.has_light_time = true;
-    t.light_time_days = at_now.tau_days;
-
     double toward_now[3];
-    double toward_later[3];
     direction(now, at_now, toward_now);
-    direction(minute_later, at_later, toward_later);
     double ra = 0;
     double dec = 0;
     eraC2s(toward_now, &ra, &dec);
     place.ra_deg = eraAnp(ra) * degrees_per_radian;
     place.dec_deg = dec * degrees_per_radian;
+    double toward[3];
+    observer_to_body(now, at_now.helio_au, at_now.tau_days, toward);
+    double sun_from_body[3];
+    double observer_from_body[3];
+    for (int i = 0; i < 3; ++i) {
+        sun_from_body[i] = -at_now.helio_au[i];
+        observer_from_body[i] = -toward[i];
+    }
+    place.delta_au = norm(toward);
+    place.r_au = norm(at_now.helio_au);
+    place.phase_deg = eraSepp(sun_from_body, observer_from_body) * degrees_per_radian;
+    place.light_time_min = at_now.tau_days * minutes_per_day;
+    set_magnitude(magnitude, place);
+    place.light_time_settled = true;
+    if (filter != nullptr && !filter->keeps(filter->context, place)) {
+        place.left_out = true; // no motion, no elongation: the place goes no further
+        return place;
+    }
+
+    const bool moved = remember_motion(at_now, now.tt_jd, motion, body, t.memory);
+    const LightTimeSolution at_later =
+        solve_light_time(minute_later, source, at_now.tau_days, t.memory, moved);
+    if (!at_later.settled) {
+        t = BodyTrack{};
+        return SkyPlace{};
+    }
+    t.has_light_time = true;
+    t.light_time_days = at_now.tau_days;
+    double toward_later[3];
+    direction(minute_later, at_later, toward_later);
     double ra_cos_dec_change = 0;
     double dec_change = 0;
     motion_between(toward_now, toward_later, &ra_cos_dec_change, &dec_change);
     const double minutes = (minute_later.tt_jd - now.tt_jd) * minutes_per_day;
     place.ra_rate_arcsec_min = ra_cos_dec_change * arcsec_per_radian / minutes;
     place.dec_rate_arcsec_min = dec_change * arcsec_per_radian / minutes;
-
-    double toward[3];
-    observer_to_body(now, at_now.helio_au, at_now.tau_days, toward);
     double sun_from_observer[3];
-    double sun_from_body[3];
-    double observer_from_body[3];
     for (int i = 0; i < 3; ++i) {
         sun_from_observer[i] = -now.observer_helio_au[i];
-        sun_from_body[i] = -at_now.helio_au[i];
-        observer_from_body[i] = -toward[i];
     }
-    place.delta_au = norm(toward);
-    place.r_au = norm(at_now.helio_au);
     place.elongation_deg = eraSepp(sun_from_observer, toward) * degrees_per_radian;
-    place.phase_deg = eraSepp(sun_from_body, observer_from_body) * degrees_per_radian;
-    place.light_time_min = at_now.tau_days * minutes_per_day;
-    set_magnitude(magnitude, place);
     return place;
 }
 

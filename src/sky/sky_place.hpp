@@ -44,6 +44,17 @@ struct SkyPlace {
     // faster than light, whose equation has several solutions or none
     // that the iteration reaches), and the place is none
     bool light_time_settled;
+    // true: a filter left the place out once its direction, distances,
+    // phase and magnitude were known; the motion and the elongation are
+    // then 0, not computed
+    bool left_out;
+};
+
+// Which places go on to their motion and elongation: keeps(context,
+// place) sees a place with all but those, and returns whether it is wanted.
+struct PlaceFilter {
+    bool (*keeps)(const void* context, const SkyPlace& place);
+    const void* context;
 };
 
 // What is said of a body whose light-time does not settle.
@@ -96,6 +107,10 @@ void motion_between(const double from[3], const double to[3], double* ra_cos_dec
 //                 the place a minute later starts from the place at the
 //                 date moved by the body's displacement over that minute,
 //                 not from a second orbit computation
+//   filter        or nullptr: a place it does not keep is returned
+//                 left_out, without the minute-later place (which a body
+//                 whose light-time settles now but not a minute on would
+//                 be refused for)
 // Light-time tau solves |P(t - tau) - O(t)| = c tau (barycentric vectors,
 // the Sun at t - tau from its position and velocity at t) to 1e-13 days;
 // the orbit is recomputed only where the body's straight-line motion from
@@ -105,7 +120,8 @@ void motion_between(const double from[3], const double to[3], double* ra_cos_dec
 // equator and equinox of date.
 SkyPlace place_body(const ObserverState& now, const ObserverState& minute_later,
                     BodyPositionFn position, const void* body, const MagnitudeParams& magnitude,
-                    BodyTrack* track, BodyMotionFn motion = nullptr);
+                    BodyTrack* track, BodyMotionFn motion = nullptr,
+                    const PlaceFilter* filter = nullptr);
 
 // The H, G magnitude V = H + 5 log10(r delta) - 2.5 log10((1-G) Phi1 + G Phi2).
 //   r_au, delta_au  distances, au; phase_deg  phase angle, degrees

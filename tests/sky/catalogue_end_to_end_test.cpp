@@ -607,6 +607,9 @@ TEST(SkyCatalogue, TheFieldAndTheMagnitudeLimitSelect) {
         if (c.rows == 1) {
             EXPECT_EQ("(1) Ceres", got[0][0]);
         }
+        for (std::size_t k = 0; k < got.size(); ++k) {
+            EXPECT_EQ(rows[got.size() == 1 ? 0 : k], got[k]) << "a query keeps rows as they are";
+        }
     }
     // A body without magnitude parameters is kept only without -m.
     std::string no_h = orbpos_test::ceres_line;

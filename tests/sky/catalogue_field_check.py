@@ -7,7 +7,8 @@
    -r returns are exactly those of the whole listing (no -r) whose places
    lie within the radius by the haversine formula computed here; the
    sexagesimal form of a field selects the same bodies as the degrees; -m
-   keeps exactly the listed bodies at or brighter than the limit.
+   keeps exactly the listed bodies at or brighter than the limit; every
+   row a query keeps is the whole listing's row, byte for byte.
 2. Comets on parabolic and hyperbolic orbits: the r column equals the
    heliocentric distance of Skyfield's KeplerOrbit of the same line
    (skyfield.data.mpc.comet_orbit) at the date less the light-time of the
@@ -78,6 +79,14 @@ def sexagesimal(value, hours):
 def check_fields(sky, catalogue):
     listing = run(sky, ["-c", catalogue, DATE])
     places = {row[0]: (float(row[2]), float(row[3]), row[8]) for row in listing}
+    whole_rows = {row[0]: row for row in listing}
+
+    def same_rows(what, rows):
+        # A query keeps rows; it never changes one.
+        changed = [row[0] for row in rows if whole_rows.get(row[0]) != row]
+        if changed:
+            failures.append("%s: rows unlike the whole listing's: %r" % (what, changed[:5]))
+
     if len(places) != 20000:
         failures.append("the whole listing has %d bodies, not 20000" % len(places))
     fields = [(float(listing[7][2]), float(listing[7][3]), 5.0),
@@ -95,7 +104,9 @@ def check_fields(sky, catalogue):
             failures.append("field %r: bodies on the edge to 1e-9 deg: %r" % ((ra, dec), near_edge))
         for form in ("%r,%r,%r" % (ra, dec, radius),
                      "%s,%s,%r" % (sexagesimal(ra, True), sexagesimal(dec, False), radius)):
-            got = {row[0] for row in run(sky, ["-r", form, "-c", catalogue, DATE])}
+            rows = run(sky, ["-r", form, "-c", catalogue, DATE])
+            same_rows("field " + form, rows)
+            got = {row[0] for row in rows}
             if got != wanted:
                 failures.append("field %s: %d bodies, brute force %d; only in -r: %r, "
                                 "only in brute force: %r" % (form, len(got), len(wanted),
@@ -103,7 +114,9 @@ def check_fields(sky, catalogue):
                                                              sorted(wanted - got)[:5]))
     for limit in (15.5, 19.0):
         wanted = {name for name, (_, _, mag) in places.items() if mag and float(mag) <= limit}
-        got = {row[0] for row in run(sky, ["-m", repr(limit), "-c", catalogue, DATE])}
+        rows = run(sky, ["-m", repr(limit), "-c", catalogue, DATE])
+        same_rows("-m %r" % limit, rows)
+        got = {row[0] for row in rows}
         if got != wanted or not got:
             failures.append("-m %r: %d bodies, brute force %d" % (limit, len(got), len(wanted)))
 
