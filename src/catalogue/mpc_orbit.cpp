@@ -147,13 +147,48 @@ const char* read_columns(const char* text, std::size_t length, const Column (&co
     return nullptr;
 }
 
+// A layout's separator columns one by one, 0-based.
+struct SeparatorColumns {
+    std::size_t index[40];
+    std::size_t count;
+};
+
+template <std::size_t count>
+constexpr SeparatorColumns separator_columns(const Span (&separators)[count]) {
+    SeparatorColumns columns = {};
+    for (const Span& s : separators) {
+        for (std::size_t column = s.first; column <= s.last; ++column) {
+            columns.index[columns.count++] = column - 1;
+        }
+    }
+    return columns;
+}
+
+constexpr SeparatorColumns minor_planet_separator_columns =
+    separator_columns(minor_planet_separators);
+constexpr SeparatorColumns comet_separator_columns = separator_columns(comet_separators);
+
+// Whether a line that spans the whole layout holds a blank in every
+// separator column: one pass with no branch per column, for the usual line.
+bool separators_blank(const char* text, const SeparatorColumns& columns) {
+    unsigned other = 0;
+    for (std::size_t k = 0; k < columns.count; ++k) {
+        other |= static_cast<unsigned char>(text[columns.index[k]] ^ ' ');
+    }
+    return other == 0;
+}
+
 // The reason the line's columns are out of the layout, in orbit->fault, or
 // nullptr: the leftmost separator column that is not blank, or tab in the
 // layout's columns (a tab in a separator column is the first kind).
 template <std::size_t count>
 const char* shifted_columns(const char* text, std::size_t length, const Span (&separators)[count],
-                            std::size_t width, MpcOrbit* orbit) {
+                            const SeparatorColumns& columns, std::size_t width, MpcOrbit* orbit) {
     const std::size_t checked = length < width ? length : width;
+    if (checked == width && separators_blank(text, columns) &&
+        std::memchr(text, '\t', checked) == nullptr) {
+        return nullptr;
+    }
     std::size_t separator = 0; // the column, 1-based; 0: none
     for (const Span& s : separators) {
         for (std::size_t column = s.first; separator == 0 && column <= s.last && column <= checked;
@@ -313,7 +348,8 @@ const char* read_magnitude(Field h, Field slope, const double* blank_slope, cons
 
 const char* read_minor_planet(const char* text, std::size_t length, MpcOrbit* orbit) {
     if (const char* reason =
-            shifted_columns(text, length, minor_planet_separators, minor_planet_width, orbit)) {
+            shifted_columns(text, length, minor_planet_separators, minor_planet_separator_columns,
+                            minor_planet_width, orbit)) {
         return reason;
     }
     if (!last_observation_in_place(text, length)) {
@@ -390,7 +426,8 @@ bool comet_date(const char* text, std::size_t length, std::size_t year_first, st
 }
 
 const char* read_comet(const char* text, std::size_t length, bool open_orbits, MpcOrbit* orbit) {
-    if (const char* reason = shifted_columns(text, length, comet_separators, comet_width, orbit)) {
+    if (const char* reason = shifted_columns(text, length, comet_separators,
+                                             comet_separator_columns, comet_width, orbit)) {
         return reason;
     }
     if (length < comet_min_length) {
