@@ -193,6 +193,77 @@ bool solve_universal(double elapsed_days, double q, double eccentricity, double 
     return false;
 }
 
+// Below this eccentricity an ellipse of mean elements is solved by Kepler's
+// equation in E, E - e sin E = M, which does not lose digits there.
+constexpr double eccentric_anomaly_e_max = 0.8;
+
+// Halley's corrections of E end once one is below this, radians: the error
+// after it, of the order of its cube, is far below the rounding.
+constexpr double eccentric_settled = 1e-7;
+constexpr int eccentric_corrections_max = 20;
+
+// Kepler's equation for M in [-pi, pi] and 0 <= e < eccentric_anomaly_e_max:
+// E with its sine and cosine.  Halley's method from one Newton step (with
+// Bhaskara's sine, as the universal solution starts); the last correction,
+// below eccentric_settled, is added to E, its sine and cosine by the
+// angle-sum formulas rather than by a further call.  Returns false if the
+// corrections do not settle (not met for finite M and e in range).
+bool solve_eccentric(double m, double e, double* sin_e, double* cos_e) {
+    const double size = std::fabs(m);
+    const double sine_m = bhaskara_sine(size);
+    const double half_sine = bhaskara_sine(0.5 * size);
+    const double cosine_m = 1.0 - 2.0 * half_sine * half_sine;
+    double anomaly = std::copysign(size + e * sine_m / (1.0 - e * cosine_m), m);
+    for (int k = 0; k < eccentric_corrections_max; ++k) {
+        double sine = 0.0;
+        double cosine = 0.0;
+        ::sincos(anomaly, &sine, &cosine);
+        const double f = anomaly - e * sine - m;
+        const double slope = 1.0 - e * cosine;
+        const double correction = f / (slope - 0.5 * f * e * sine / slope);
+        if (std::fabs(correction) <= eccentric_settled) {
+            // E - d: cos d = 1 - d^2/2, sin d = d - d^3/6 to far below the rounding.
+            const double d = correction;
+            const double cos_d = 1.0 - 0.5 * d * d;
+            const double sin_d = d - d * d * d / 6.0;
+            *sin_e = sine * cos_d - cosine * sin_d;
+            *cos_e = cosine * cos_d + sine * sin_d;
+            return true;
+        }
+        anomaly -= correction;
+    }
+    return false;
+}
+
+// Position and velocity on an ellipse of mean elements at elapsed_days from
+// its perihelion (within half a period), from the eccentric anomaly.
+bool eccentric_position(const UniversalOrbit& orbit, double elapsed_days, double position[3],
+                        double velocity[3]) {
+    const double e = orbit.eccentricity;
+    const double a = orbit.semi_major_axis_au;
+    const double n = orbit.mean_motion_rad_per_day;
+    double sin_e = 0.0;
+    double cos_e = 0.0;
+    if (!solve_eccentric(n * elapsed_days, e, &sin_e, &cos_e)) {
+        return false;
+    }
+    const double root = std::sqrt((1.0 - e) * (1.0 + e));
+    const double x = a * (cos_e - e);
+    const double y = a * root * sin_e;
+    const double rate = a * n / (1.0 - e * cos_e); // a dE/dt
+    const double x_rate = -rate * sin_e;
+    const double y_rate = rate * root * cos_e;
+    for (int axis = 0; axis < 3; ++axis) {
+        const double p = orbit.perihelion_direction[axis];
+        const double q = orbit.motion_direction[axis];
+        position[axis] = x * p + y * q;
+        if (velocity != nullptr) {
+            velocity[axis] = x_rate * p + y_rate * q;
+        }
+    }
+    return all_finite(position, 3) && (velocity == nullptr || all_finite(velocity, 3));
+}
+
 // The unit vectors to the perihelion (P) and along the motion there (Q) in
 // the ecliptic frame of the elements.
 void orientation(double node_deg, double perihelion_argument_deg, double inclination_deg,
@@ -258,6 +329,8 @@ bool orbit_from_perihelion(double perihelion_distance_au, double eccentricity, d
     orbit->gm_au3_per_day2 = gm_au3_per_day2;
     orbit->reference_jd = perihelion_jd;
     orbit->days_from_perihelion = 0.0;
+    orbit->mean_motion_rad_per_day = 0.0;
+    orbit->semi_major_axis_au = 0.0;
     orientation(node_deg, perihelion_argument_deg, inclination_deg, orbit);
     return true;
 }
@@ -287,6 +360,8 @@ bool orbit_from_mean_anomaly(double semi_major_axis_au, double eccentricity,
     orbit->gm_au3_per_day2 = mu;
     orbit->reference_jd = epoch_jd;
     orbit->days_from_perihelion = m / n;
+    orbit->mean_motion_rad_per_day = n;
+    orbit->semi_major_axis_au = a;
     orientation(node_deg, perihelion_argument_deg, inclination_deg, orbit);
     return true;
 }
@@ -312,6 +387,9 @@ bool universal_position_near(const UniversalOrbit& orbit, double tt_jd, KeplerHi
         if (std::isfinite(period) && std::fabs(elapsed) > 0.5 * period) {
             elapsed -= period * std::nearbyint(elapsed / period);
         }
+    }
+    if (orbit.mean_motion_rad_per_day > 0 && e < eccentric_anomaly_e_max) {
+        return eccentric_position(orbit, elapsed, position, velocity);
     }
     // F is odd in s: solve for the time's size and give s its sign.
     // At the perihelion itself s = 0, where c = 1, 1, 1/2, 1/6 and r = q.

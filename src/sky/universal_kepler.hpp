@@ -20,6 +20,10 @@ struct UniversalOrbit {
     double days_from_perihelion;    // the time since perihelion at reference_jd, days
     double perihelion_direction[3]; // P, unit vector Sun -> perihelion, ecliptic J2000
     double motion_direction[3];     // Q, unit vector of the motion at perihelion
+    // From mean elements only (else 0): the mean motion n, radians a day,
+    // and the semi-major axis a, au, for Kepler's own equation.
+    double mean_motion_rad_per_day;
+    double semi_major_axis_au;
 };
 
 // Builds an orbit from perihelion elements, as a comet's catalogue line
@@ -77,7 +81,10 @@ struct KeplerHint {
 // As universal_position, starting the solution from *hint when it is valid
 // (else as universal_position starts), and leaving the solution in *hint.
 // The result is the same to the rounding: only the number of corrections
-// changes, usually to one.
+// changes, usually to one.  An ellipse of mean elements with e below 0.8
+// is solved by Kepler's equation in the eccentric anomaly instead (two
+// sines and cosines where the universal variable takes more), the same
+// orbit to the rounding; *hint is then left as it was.
 //   hint  the body's own hint, or nullptr
 bool universal_position_near(const UniversalOrbit& orbit, double tt_jd, KeplerHint* hint,
                              double position[3], double velocity[3]);

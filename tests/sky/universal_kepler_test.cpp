@@ -1314,6 +1314,49 @@ TEST(UniversalKepler, ParabolaFollowsBarkersEquation) {
     }
 }
 
+// An ellipse of mean elements with e below 0.8 is solved by Kepler's
+// equation in E; the same orbit built from its perihelion is solved by the
+// universal variable (checked above against orbpos and a 40-digit
+// solution).  Both give the same position and velocity to the rounding,
+// 1e-14 of a and 1e-12 of the speed (the universal velocity carries
+// 1e-13 at e = 0.79), from a circle to e = 0.79, at the
+// perihelion, the aphelion and between, on both sides.
+TEST(UniversalKepler, EccentricAnomalyAgreesWithTheUniversalVariable) {
+    const double eccentricities[] = {0.0, 0.05, 0.3, 0.6, 0.79};
+    const double anomalies_deg[] = {-179.99, -90.0, -1e-6, 0.0, 1e-6, 45.0, 135.0, 179.99, 180.0};
+    constexpr double a = 2.5;
+    // Dates counted from 0, so that no Julian Day's rounding (5e-10 days
+    // near 2.46e6) stands between the two orbits' times.
+    constexpr double epoch = 0.0;
+    const double n_deg = orbpos::gaussian_k / (a * std::sqrt(a)) * 180 / std::numbers::pi;
+    const double n = n_deg * std::numbers::pi / 180;
+    for (const double e : eccentricities) {
+        for (const double m : anomalies_deg) {
+            SCOPED_TRACE(testing::Message() << "e " << e << " M " << m);
+            UniversalOrbit mean = {};
+            ASSERT_TRUE(
+                orbpos::orbit_from_mean_anomaly(a, e, m, n_deg, epoch, 80.3, 73.7, 10.6, &mean));
+            UniversalOrbit perihelion = {};
+            ASSERT_TRUE(orbpos::orbit_from_perihelion(a * (1 - e), e,
+                                                      epoch - m * std::numbers::pi / 180 / n, 80.3,
+                                                      73.7, 10.6, n * n * a * a * a, &perihelion));
+            for (const double days : {0.0, 0.01, -3.0, 200.0}) {
+                double p1[3];
+                double v1[3];
+                double p2[3];
+                double v2[3];
+                ASSERT_TRUE(orbpos::universal_position(mean, epoch + days, p1, v1));
+                ASSERT_TRUE(orbpos::universal_position(perihelion, epoch + days, p2, v2));
+                const double speed = std::sqrt(v2[0] * v2[0] + v2[1] * v2[1] + v2[2] * v2[2]);
+                for (int axis = 0; axis < 3; ++axis) {
+                    EXPECT_NEAR(p2[axis], p1[axis], 1e-14 * a) << days;
+                    EXPECT_NEAR(v2[axis], v1[axis], 1e-12 * speed) << days;
+                }
+            }
+        }
+    }
+}
+
 // The time from perihelion is taken from M within half a turn of 0,
 // std::remainder(M, 360), bit for bit, also at the ends of the quick
 // subtraction (180 and 540, where remainder's ties go to even) and beyond.
