@@ -248,6 +248,19 @@ bool remember_motion(const LightTimeSolution& at_now, double tt_jd, BodyMotionFn
     return true;
 }
 
+// The H, G law from tan(alpha/2), which the place has from its vectors.
+bool asteroid_magnitude_of(double h, double g, double r_au, double delta_au, double half_tan,
+                           double* magnitude) {
+    const double phi1 = std::exp(-hg_a1 * std::pow(half_tan, hg_b1));
+    const double phi2 = std::exp(-hg_a2 * std::pow(half_tan, hg_b2));
+    const double phase_function = (1 - g) * phi1 + g * phi2;
+    if (!(phase_function > 0) || !std::isfinite(phase_function)) {
+        return false;
+    }
+    *magnitude = h + 5 * std::log10(r_au * delta_au) - 2.5 * std::log10(phase_function);
+    return true;
+}
+
 // Whether no step of the magnitude laws can overflow or divide by zero:
 // the parameters and the distances within the tame bounds.
 bool tame_magnitude(const MagnitudeParams& law, const SkyPlace& place) {
@@ -264,7 +277,11 @@ bool tame_magnitude(const MagnitudeParams& law, const SkyPlace& place) {
 // too large, a body at the observer or the Sun).  The place itself is
 // sound, so beyond the tame bounds the faults are held, not trapped
 // (holding them costs more than a magnitude).
-void set_magnitude(const MagnitudeParams& law, SkyPlace& place) {
+//   phase_sine, phase_cosine  r Delta sin(alpha), r Delta cos(alpha), au^2:
+//                             tan(alpha/2) is their sine over r Delta plus
+//                             their cosine, with no tangent called
+void set_magnitude(const MagnitudeParams& law, double phase_sine, double phase_cosine,
+                   SkyPlace& place) {
     place.has_magnitude = false;
     place.magnitude = 0;
     if (law.model == MagnitudeModel::none) {
@@ -278,8 +295,11 @@ void set_magnitude(const MagnitudeParams& law, SkyPlace& place) {
     double magnitude = 0;
     bool has_magnitude = false;
     if (law.model == MagnitudeModel::asteroid) {
-        has_magnitude = asteroid_magnitude(law.absolute_magnitude, law.slope, place.r_au,
-                                           place.delta_au, place.phase_deg, &magnitude);
+        // At a phase of 180 degrees, the law's own limit, no light reaches the observer.
+        const double beside = place.r_au * place.delta_au + phase_cosine;
+        has_magnitude =
+            beside > 0 && asteroid_magnitude_of(law.absolute_magnitude, law.slope, place.r_au,
+                                                place.delta_au, phase_sine / beside, &magnitude);
     } else {
         magnitude = comet_magnitude(law.absolute_magnitude, law.slope, place.r_au, place.delta_au);
         has_magnitude = true;
@@ -317,15 +337,8 @@ void ecliptic_to_icrf(const double ecliptic[3], double equator[3]) {
 
 bool asteroid_magnitude(double h, double g, double r_au, double delta_au, double phase_deg,
                         double* magnitude) {
-    const double half_tan = std::tan(phase_deg / degrees_per_radian / 2);
-    const double phi1 = std::exp(-hg_a1 * std::pow(half_tan, hg_b1));
-    const double phi2 = std::exp(-hg_a2 * std::pow(half_tan, hg_b2));
-    const double phase_function = (1 - g) * phi1 + g * phi2;
-    if (!(phase_function > 0) || !std::isfinite(phase_function)) {
-        return false;
-    }
-    *magnitude = h + 5 * std::log10(r_au * delta_au) - 2.5 * std::log10(phase_function);
-    return true;
+    return asteroid_magnitude_of(h, g, r_au, delta_au, std::tan(phase_deg / degrees_per_radian / 2),
+                                 magnitude);
 }
 
 double comet_magnitude(double h, double k, double r_au, double delta_au) {
@@ -362,9 +375,16 @@ SkyPlace place_body(const ObserverState& now, const ObserverState& minute_later,
     }
     place.delta_au = norm(toward);
     place.r_au = norm(at_now.helio_au);
-    place.phase_deg = eraSepp(sun_from_body, observer_from_body) * degrees_per_radian;
+    // The phase angle as eraSepp gives it, keeping its sine and cosine.
+    double phase_cross[3];
+    eraPxp(sun_from_body, observer_from_body, phase_cross);
+    const double phase_sine = eraPm(phase_cross);
+    const double phase_cosine = eraPdp(sun_from_body, observer_from_body);
+    const bool phase_defined = phase_sine != 0.0 || phase_cosine != 0.0;
+    place.phase_deg =
+        (phase_defined ? std::atan2(phase_sine, phase_cosine) : 0.0) * degrees_per_radian;
     place.light_time_min = at_now.tau_days * minutes_per_day;
-    set_magnitude(magnitude, place);
+    set_magnitude(magnitude, phase_sine, phase_cosine, place);
     place.light_time_settled = true;
     if (filter != nullptr && !filter->keeps(filter->context, place)) {
         place.left_out = true; // no motion, no elongation: the place goes no further

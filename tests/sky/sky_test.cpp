@@ -777,4 +777,35 @@ TEST(SkyMotion, MotionBetweenTwoDirections) {
     EXPECT_EQ(0.0, dec_moved);
 }
 
+// A place's magnitude, whose tan(alpha/2) comes from its vectors, is the
+// law of the hand-checked test above at the place's own distances and
+// phase angle (through the tangent of that angle), to 1e-12 magnitudes:
+// a near-Earth orbit through a close pass, a main-belt one and a distant
+// one, geocentric and apparent.
+TEST(SkyMagnitude, APlaceCarriesTheLawAtItsOwnPhase) {
+    const ElementSet orbits[] = {
+        constant_orbit(95.7, 100.0, 100.0, 2.0, 0.5, 1.96),
+        constant_orbit(40.0, 150.0, 80.0, 10.0, 0.08, 2.77),
+        constant_orbit(10.0, 220.0, 110.0, 17.0, 0.25, 39.5),
+    };
+    const MagnitudeParams law = {MagnitudeModel::asteroid, 12.0, 0.15};
+    for (const ElementSet& orbit : orbits) {
+        for (const bool apparent : {false, true}) {
+            for (int row = 0; row < 30; ++row) {
+                const double tt_days = row * 2.1;
+                const SkyTime time = {2461394.5, tt_days, 2461394.5, tt_days};
+                const SkyObservers o = compute_observers(time, nullptr, apparent);
+                const SkyPlace place =
+                    place_body(o.now, o.minute_later, element_body_position, &orbit, law, nullptr);
+                ASSERT_TRUE(place.has_magnitude);
+                double expected = 0;
+                ASSERT_TRUE(asteroid_magnitude(12.0, 0.15, place.r_au, place.delta_au,
+                                               place.phase_deg, &expected));
+                EXPECT_NEAR(expected, place.magnitude, 1e-12)
+                    << orbit.semi_major_axis.c0 << " " << row << " phase " << place.phase_deg;
+            }
+        }
+    }
+}
+
 } // namespace
