@@ -380,16 +380,16 @@ SkyPlace place_body(const ObserverState& now, const ObserverState& minute_later,
     eraPxp(sun_from_body, observer_from_body, phase_cross);
     const double phase_sine = eraPm(phase_cross);
     const double phase_cosine = eraPdp(sun_from_body, observer_from_body);
-    const bool phase_defined = phase_sine != 0.0 || phase_cosine != 0.0;
-    place.phase_deg =
-        (phase_defined ? std::atan2(phase_sine, phase_cosine) : 0.0) * degrees_per_radian;
     place.light_time_min = at_now.tau_days * minutes_per_day;
     set_magnitude(magnitude, phase_sine, phase_cosine, place);
     place.light_time_settled = true;
     if (filter != nullptr && !filter->keeps(filter->context, place)) {
-        place.left_out = true; // no motion, no elongation: the place goes no further
+        place.left_out = true; // no phase angle, motion or elongation: it goes no further
         return place;
     }
+    const bool phase_defined = phase_sine != 0.0 || phase_cosine != 0.0;
+    place.phase_deg =
+        (phase_defined ? std::atan2(phase_sine, phase_cosine) : 0.0) * degrees_per_radian;
 
     const bool moved = remember_motion(at_now, now.tt_jd, motion, body, t.memory);
     const LightTimeSolution at_later =

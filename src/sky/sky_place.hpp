@@ -45,13 +45,14 @@ struct SkyPlace {
     // that the iteration reaches), and the place is none
     bool light_time_settled;
     // true: a filter left the place out once its direction, distances,
-    // phase and magnitude were known; the motion and the elongation are
-    // then 0, not computed
+    // magnitude and light-time were known; the phase angle, the motion and
+    // the elongation are then 0, not computed
     bool left_out;
 };
 
-// Which places go on to their motion and elongation: keeps(context,
-// place) sees a place with all but those, and returns whether it is wanted.
+// Which places go on to their phase angle, motion and elongation:
+// keeps(context, place) sees a place with all but those, and returns
+// whether it is wanted.
 struct PlaceFilter {
     bool (*keeps)(const void* context, const SkyPlace& place);
     const void* context;
