@@ -72,7 +72,7 @@ static_assert(std::endian::native == std::endian::little,
 bool read_fixed_column(const char* line, std::size_t first, std::size_t point, std::size_t last,
                        double* value) {
     const std::size_t fraction = last - point;
-    if (fraction > 8 || last < 8) {
+    if (fraction == 0 || fraction > 8 || last < 8) {
         return false;
     }
     // The fraction's digits as the last bytes of the eight that end at
@@ -91,7 +91,6 @@ bool read_fixed_column(const char* line, std::size_t first, std::size_t point, s
     }
     const bool negative = p < dot && *p == '-';
     p += negative ? 1 : 0;
-    const bool whole_digits = p < dot;
     std::uint64_t whole = 0;
     for (; p < dot; ++p) {
         const auto digit = static_cast<unsigned char>(*p - '0');
@@ -99,9 +98,6 @@ bool read_fixed_column(const char* line, std::size_t first, std::size_t point, s
             return false;
         }
         whole = whole * 10 + digit;
-    }
-    if (!whole_digits && fraction == 0) {
-        return false;
     }
     constexpr std::uint64_t scales[] = {1,      10,      100,      1000,     10000,
                                         100000, 1000000, 10000000, 100000000};

@@ -23,8 +23,9 @@ bool read_column_decimal(const char* begin, const char* end, double* value);
 // without looking for the field's ends.  Any other text (a blank field, a
 // point elsewhere, an exponent, a blank after the digits) returns false,
 // and the caller reads the columns the general way.
-//   line   holds last bytes at least; first < point <= last, last - first < 15;
-//          where last < 8 or the fraction has more than 8 digits, returns false
+//   line   holds last bytes at least; first < point < last, last - first < 15;
+//          where last < 8 or the fraction has no digit or more than 8, returns
+//          false
 //   value  written only on success
 bool read_fixed_column(const char* line, std::size_t first, std::size_t point, std::size_t last,
                        double* value);

@@ -140,6 +140,12 @@ TEST(ColumnDecimal, FixedColumnsReadAsTheGeneralReaderDoes) {
         expect_as_general(layouts[2], line_with(layouts[2], f.text), &taken);
         EXPECT_EQ(f.taken, taken) << '"' << f.text << '"';
     }
+    // A layout with no fraction digit, or more than eight, is not one the
+    // fast read takes.
+    double unread = 12345;
+    EXPECT_FALSE(orbpos::read_fixed_column("       1234567.", 9, 15, 15, &unread));
+    EXPECT_FALSE(orbpos::read_fixed_column("  1.123456789", 1, 4, 13, &unread));
+    EXPECT_EQ(12345, unread);
     std::mt19937_64 random(20261221);
     const char alphabet[] = "01234567890123456789012345678901234567890123456789  .-+e:?/";
     std::uniform_int_distribution<int> pick(0, static_cast<int>(sizeof alphabet) - 2);
