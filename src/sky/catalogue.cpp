@@ -189,8 +189,8 @@ bool kept(const CatalogueRequest& request, const SkyPlace& place) {
            (place.has_magnitude && place.magnitude <= request.magnitude_limit);
 }
 
-// Only a place a row is kept for is carried to its motion and elongation:
-// most bodies of a field query stop at their direction and magnitude.
+// Only a place a row is kept for is carried to its phase angle, motion and
+// elongation: most bodies of a query stop at their direction and magnitude.
 bool keeps_place(const void* request, const SkyPlace& place) {
     return kept(*static_cast<const CatalogueRequest*>(request), place);
 }
