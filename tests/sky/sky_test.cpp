@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cfenv>
 #include <charconv>
 #include <cmath>
@@ -572,6 +573,17 @@ ElementSet constant_orbit(double mean_longitude_deg, double perihelion_deg, doub
     return e;
 }
 
+// A fast near-Earth orbit (at perihelion, 0.98 au, longitude 100, twelve
+// days after the epoch, where the Earth is then: a pass within 0.02 au), a
+// main-belt one and a distant one.
+std::array<ElementSet, 3> near_main_and_distant_orbits() {
+    return {
+        constant_orbit(95.7, 100.0, 100.0, 2.0, 0.5, 1.96),
+        constant_orbit(40.0, 150.0, 80.0, 10.0, 0.08, 2.77),
+        constant_orbit(10.0, 220.0, 110.0, 17.0, 0.25, 39.5),
+    };
+}
+
 // The light-time equation |P(t - tau) + S(t) - tau V_S - O(t)| = c tau
 // holds to 1e-12 days with P recomputed from the orbit at the tau found,
 // whether a step used the body's straight-line motion or its displacement
@@ -579,13 +591,7 @@ ElementSet constant_orbit(double mean_longitude_deg, double perihelion_deg, doub
 // at single dates and along spans with the light-time carried from row to
 // row, with and without the displacement.
 TEST(SkyLightTime, SolvesItsEquationToTheOrbitItself) {
-    const ElementSet orbits[] = {
-        // At perihelion (0.98 au, longitude 100) twelve days after the epoch,
-        // where the Earth is then: a pass within 0.02 au.
-        constant_orbit(95.7, 100.0, 100.0, 2.0, 0.5, 1.96),
-        constant_orbit(40.0, 150.0, 80.0, 10.0, 0.08, 2.77),
-        constant_orbit(10.0, 220.0, 110.0, 17.0, 0.25, 39.5),
-    };
+    const std::array<ElementSet, 3> orbits = near_main_and_distant_orbits();
     const MagnitudeParams none = {MagnitudeModel::none, 0, 0};
     for (const ElementSet& orbit : orbits) {
         SCOPED_TRACE(orbit.semi_major_axis.c0);
@@ -783,11 +789,7 @@ TEST(SkyMotion, MotionBetweenTwoDirections) {
 // a near-Earth orbit through a close pass, a main-belt one and a distant
 // one, geocentric and apparent.
 TEST(SkyMagnitude, APlaceCarriesTheLawAtItsOwnPhase) {
-    const ElementSet orbits[] = {
-        constant_orbit(95.7, 100.0, 100.0, 2.0, 0.5, 1.96),
-        constant_orbit(40.0, 150.0, 80.0, 10.0, 0.08, 2.77),
-        constant_orbit(10.0, 220.0, 110.0, 17.0, 0.25, 39.5),
-    };
+    const std::array<ElementSet, 3> orbits = near_main_and_distant_orbits();
     const MagnitudeParams law = {MagnitudeModel::asteroid, 12.0, 0.15};
     for (const ElementSet& orbit : orbits) {
         for (const bool apparent : {false, true}) {
