@@ -49,10 +49,10 @@ run_target() {
 run_target fuzz_number tests/elements/corpus_number -max_len=4096
 run_target fuzz_reader tests/elements/corpus_reader -max_len=65536
 run_target fuzz_run tests/driver/corpus_run -max_len=8192 -close_fd_mask=2
-run_target fuzz_mpc_line tests/import/corpus_mpc_line -max_len=1024
+run_target fuzz_mpc_line tests/catalogue/corpus_mpc_line -max_len=1024
 # Each input opens a memory stream with its stdio buffer, which
 # AddressSanitizer holds in quarantine: the memory grows without a leak.
-run_target fuzz_catalogue tests/sky/corpus_catalogue -max_len=4096 -rss_limit_mb=2048
+run_target fuzz_catalogue tests/survey/corpus_catalogue -max_len=4096 -rss_limit_mb=2048
 # Each input allocates a 64 KiB read buffer and zlib's window, which
 # AddressSanitizer holds in quarantine: the memory grows without a leak.
 run_target fuzz_named_input tests/base/corpus_named_input -max_len=4096 -rss_limit_mb=2048

@@ -10,15 +10,15 @@
 #include "elements/element_file.hpp"
 #include "elements/element_notes.hpp"
 #include "elements/stale_elements.hpp"
-#include "sky/catalogue.hpp"
+#include "survey/catalogue.hpp"
 #include "sky/element_body.hpp"
-#include "sky/observer.hpp"
-#include "sky/observer_grid.hpp"
-#include "sky/sky_constants.hpp"
+#include "astrometry/observer.hpp"
+#include "astrometry/observer_grid.hpp"
+#include "astrometry/sky_constants.hpp"
 #include "sky/sky_output.hpp"
-#include "sky/sky_place.hpp"
-#include "sky/sky_row.hpp"
-#include "sky/sky_time.hpp"
+#include "astrometry/sky_place.hpp"
+#include "astrometry/sky_row.hpp"
+#include "astrometry/sky_time.hpp"
 
 #include <algorithm>
 #include <charconv>

@@ -2,7 +2,7 @@
 """Reference positions for the universal Kepler solution's test.
 
 First the rows of hyperbolic_and_parabolic_cases in
-tests/sky/universal_kepler_test.cpp, from Skyfield's KeplerOrbit of the same
+tests/orbit/universal_kepler_test.cpp, from Skyfield's KeplerOrbit of the same
 perihelion elements (Debian python3-skyfield): q, e, T, node, argument of
 perihelion, inclination, date, then x, y, z (au) and vx, vy, vz (au/day) in
 the frame of the elements (no rotation to the equator).

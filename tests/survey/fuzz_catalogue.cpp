@@ -7,12 +7,12 @@
 // either has finite values or is refused by the catalogue mode.  The
 // field argument's reader takes the same bytes as text.
 #include "catalogue/mpc_orbit.hpp"
-#include "sky/catalogue_body.hpp"
-#include "sky/catalogue_field.hpp"
-#include "sky/catalogue_lines.hpp"
-#include "sky/observer.hpp"
-#include "sky/sky_place.hpp"
-#include "sky/sky_time.hpp"
+#include "survey/catalogue_body.hpp"
+#include "survey/catalogue_field.hpp"
+#include "survey/catalogue_lines.hpp"
+#include "astrometry/observer.hpp"
+#include "astrometry/sky_place.hpp"
+#include "astrometry/sky_time.hpp"
 
 #include <cmath>
 #include <cstdint>

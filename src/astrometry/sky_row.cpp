@@ -1,4 +1,4 @@
-#include "sky/sky_row.hpp"
+#include "astrometry/sky_row.hpp"
 
 #include <charconv>
 #include <cmath>

@@ -2,11 +2,11 @@
 // time scales worked out by hand (and by astropy 5.2), magnitudes and
 // parallaxes computed by hand from their formulas.
 #include "sky/element_body.hpp"
-#include "sky/observer.hpp"
-#include "sky/observer_grid.hpp"
-#include "sky/sky_place.hpp"
-#include "sky/sky_row.hpp"
-#include "sky/sky_time.hpp"
+#include "astrometry/observer.hpp"
+#include "astrometry/observer_grid.hpp"
+#include "astrometry/sky_place.hpp"
+#include "astrometry/sky_row.hpp"
+#include "astrometry/sky_time.hpp"
 
 #include <gtest/gtest.h>
 
@@ -279,7 +279,7 @@ SkyPlace near_place(double utc_jd, const SkySite* site) {
     SkyTime later = time;
     later.tt_jd2 += 60.0 / 86400;
     later.ut1_jd2 += 60.0 / 86400;
-    return place_body(compute_observer(time, site, false), compute_observer(later, site, false),
+    return place_body(compute_observers(time, site, false).now, compute_observers(later, site, false).now,
                       near_body, nullptr, MagnitudeParams{MagnitudeModel::none, 0, 0}, nullptr);
 }
 
@@ -399,7 +399,7 @@ TEST(SkyTopocentric, SiteInTheIcrfAgainstTheCioRoute) {
     const EarthSample earth = sample_earth(time.tt_jd1, time.tt_jd2);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.site.latitude_deg);
-        const ObserverState observer = compute_observer(time, &c.site, false);
+        const ObserverState observer = compute_observers(time, &c.site, false).now;
         for (int i = 0; i < 3; ++i) {
             // 1e-13 au is 1.5 cm.
             EXPECT_NEAR(c.position_au[i], observer.observer_bary_au[i] - earth.bary_au[i], 1e-13);

@@ -1,4 +1,4 @@
-#include "sky/sky_time.hpp"
+#include "astrometry/sky_time.hpp"
 
 #include "base/finite_number.hpp"
 

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "catalogue/mpc_orbit.hpp"
-#include "sky/sky_place.hpp"
-#include "sky/universal_kepler.hpp"
+#include "astrometry/sky_place.hpp"
+#include "orbit/universal_kepler.hpp"
 
 namespace orbpos {
 

@@ -1,7 +1,7 @@
-#include "sky/catalogue_body.hpp"
+#include "survey/catalogue_body.hpp"
 
 #include "base/constants.hpp"
-#include "sky/sky_constants.hpp"
+#include "astrometry/sky_constants.hpp"
 
 #include <cmath>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "sky/catalogue_field.hpp"
+#include "survey/catalogue_field.hpp"
 
 #include "base/finite_number.hpp"
 

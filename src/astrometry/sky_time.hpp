@@ -2,9 +2,16 @@
 // that the sky is computed at.
 #pragma once
 
-#include "sky/observer.hpp"
-
 namespace orbpos {
+
+// One date in the two time scales the sky needs, each as a two-part Julian
+// Day (the sum is the date; ERFA's convention).
+struct SkyTime {
+    double tt_jd1; // TT, days
+    double tt_jd2;
+    double ut1_jd1; // UT1, days (used only for a site)
+    double ut1_jd2;
+};
 
 enum class TimeScale : unsigned char { utc, tt };
 

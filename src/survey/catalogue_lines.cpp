@@ -1,4 +1,4 @@
-#include "sky/catalogue_lines.hpp"
+#include "survey/catalogue_lines.hpp"
 
 #include "base/console_break.hpp"
 

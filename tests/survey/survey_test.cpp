@@ -1,8 +1,8 @@
 // The catalogue mode's pieces: the field argument and its test, the block
 // reader on every kind of line end and bad line, and a body's displacement.
-#include "sky/catalogue_body.hpp"
-#include "sky/catalogue_field.hpp"
-#include "sky/catalogue_lines.hpp"
+#include "survey/catalogue_body.hpp"
+#include "survey/catalogue_field.hpp"
+#include "survey/catalogue_lines.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,8 @@
 // computed once per date for every body seen at it.
 #pragma once
 
+#include "astrometry/sky_time.hpp"
+
 namespace orbpos {
 
 // A site on the Earth.
@@ -9,15 +11,6 @@ struct SkySite {
     double longitude_deg; // east longitude, degrees, [-180, 360]
     double latitude_deg;  // geodetic latitude, degrees, [-90, 90]
     double height_m;      // height above the WGS84 ellipsoid, metres
-};
-
-// One date in the two time scales the sky needs, each as a two-part Julian
-// Day (the sum is the date; ERFA's convention).
-struct SkyTime {
-    double tt_jd1; // TT, days
-    double tt_jd2;
-    double ut1_jd1; // UT1, days (used only for a site)
-    double ut1_jd2;
 };
 
 // The Earth's state from eraEpv00, ICRF axes (BCRS), au and au/day.
@@ -74,10 +67,6 @@ inline bool needs_rotation(const SkySite* site, bool apparent) {
 ObserverState observer_from_samples(const SkyTime& time, const EarthSample& earth,
                                     const RotationSample& rotation, const SkySite* site,
                                     bool apparent);
-
-// The observer at a date, everything computed at that date: eraEpv00 once,
-// eraPnm06a once where needed.
-ObserverState compute_observer(const SkyTime& time, const SkySite* site, bool apparent);
 
 // The Earth a short time later: moved at its velocity with the Sun's pull
 // (the Moon's pull on the Earth, 1.6e-6 au/day^2, leaves 4e-13 au over a

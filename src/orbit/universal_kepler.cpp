@@ -1,4 +1,4 @@
-#include "sky/universal_kepler.hpp"
+#include "orbit/universal_kepler.hpp"
 
 #include <cmath>
 #include <numbers>

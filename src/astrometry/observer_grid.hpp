@@ -3,7 +3,7 @@
 // closer than a grid's points do not each pay for the series.
 #pragma once
 
-#include "sky/observer.hpp"
+#include "astrometry/observer.hpp"
 
 #include <atomic>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "sky/sky_place.hpp"
+#include "astrometry/sky_place.hpp"
 
-#include "sky/sky_constants.hpp"
+#include "astrometry/sky_constants.hpp"
 
 #include <cfenv>
 #include <cmath>

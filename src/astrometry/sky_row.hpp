@@ -2,7 +2,7 @@
 // number in the fewest digits that read back as the same double.
 #pragma once
 
-#include "sky/sky_place.hpp"
+#include "astrometry/sky_place.hpp"
 
 #include <cstddef>
 

@@ -1,4 +1,4 @@
-#include "sky/catalogue.hpp"
+#include "survey/catalogue.hpp"
 
 #include "base/console_break.hpp"
 #include "base/exit_status.hpp"
@@ -6,11 +6,11 @@
 #include "base/named_input.hpp"
 #include "catalogue/mpc_orbit.hpp"
 #include "catalogue/orbit_kind.hpp"
-#include "sky/catalogue_body.hpp"
-#include "sky/catalogue_lines.hpp"
-#include "sky/sky_constants.hpp"
-#include "sky/sky_place.hpp"
-#include "sky/sky_row.hpp"
+#include "survey/catalogue_body.hpp"
+#include "survey/catalogue_lines.hpp"
+#include "astrometry/sky_constants.hpp"
+#include "astrometry/sky_place.hpp"
+#include "astrometry/sky_row.hpp"
 
 #include <cctype>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "sky/observer_grid.hpp"
+#include "astrometry/observer_grid.hpp"
 
 #include "base/console_break.hpp"
 

@@ -2,7 +2,7 @@
 // how far, how lit, how bright and how fast, with the light-time solved.
 #pragma once
 
-#include "sky/observer.hpp"
+#include "astrometry/observer.hpp"
 
 namespace orbpos {
 

@@ -1,6 +1,6 @@
-#include "sky/observer.hpp"
+#include "astrometry/observer.hpp"
 
-#include "sky/sky_constants.hpp"
+#include "astrometry/sky_constants.hpp"
 
 #include <cmath>
 #include <erfa.h>
@@ -87,19 +87,6 @@ ObserverState observer_from_samples(const SkyTime& time, const EarthSample& eart
     }
     return observer;
 }
-
-ObserverState compute_observer(const SkyTime& time, const SkySite* site, bool apparent) {
-    const EarthSample earth = sample_earth(time.tt_jd1, time.tt_jd2);
-    RotationSample rotation = {};
-    if (needs_rotation(site, apparent)) {
-        rotation = sample_rotation(time.tt_jd1, time.tt_jd2);
-    }
-    return observer_from_samples(time, earth, rotation, site, apparent);
-}
-
-} // namespace orbpos
-
-namespace orbpos {
 
 EarthSample earth_moved(const EarthSample& earth, double days) {
     const double* p = earth.helio_au;

@@ -2,7 +2,7 @@
 // against orbpos's own computation, parabolas and hyperbolas against
 // Skyfield's KeplerOrbit and against Barker's equation by hand, and inputs
 // it must refuse without hanging.
-#include "sky/universal_kepler.hpp"
+#include "orbit/universal_kepler.hpp"
 
 #include "base/constants.hpp"
 #include "elements/element_set.hpp"
