@@ -1,5 +1,11 @@
 #include "sky/sky.hpp"
 
+#include "astrometry/observer.hpp"
+#include "astrometry/observer_grid.hpp"
+#include "astrometry/sky_constants.hpp"
+#include "astrometry/sky_place.hpp"
+#include "astrometry/sky_row.hpp"
+#include "astrometry/sky_time.hpp"
 #include "base/command_options.hpp"
 #include "base/console_break.hpp"
 #include "base/exit_status.hpp"
@@ -10,15 +16,9 @@
 #include "elements/element_file.hpp"
 #include "elements/element_notes.hpp"
 #include "elements/stale_elements.hpp"
-#include "survey/catalogue.hpp"
 #include "sky/element_body.hpp"
-#include "astrometry/observer.hpp"
-#include "astrometry/observer_grid.hpp"
-#include "astrometry/sky_constants.hpp"
 #include "sky/sky_output.hpp"
-#include "astrometry/sky_place.hpp"
-#include "astrometry/sky_row.hpp"
-#include "astrometry/sky_time.hpp"
+#include "survey/catalogue.hpp"
 
 #include <algorithm>
 #include <charconv>

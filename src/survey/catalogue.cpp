@@ -1,5 +1,8 @@
 #include "survey/catalogue.hpp"
 
+#include "astrometry/sky_constants.hpp"
+#include "astrometry/sky_place.hpp"
+#include "astrometry/sky_row.hpp"
 #include "base/console_break.hpp"
 #include "base/exit_status.hpp"
 #include "base/message.hpp"
@@ -8,9 +11,6 @@
 #include "catalogue/orbit_kind.hpp"
 #include "survey/catalogue_body.hpp"
 #include "survey/catalogue_lines.hpp"
-#include "astrometry/sky_constants.hpp"
-#include "astrometry/sky_place.hpp"
-#include "astrometry/sky_row.hpp"
 
 #include <cctype>
 #include <cerrno>

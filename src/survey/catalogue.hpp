@@ -3,9 +3,9 @@
 // catalogue's order.
 #pragma once
 
-#include "survey/catalogue_field.hpp"
 #include "astrometry/observer.hpp"
 #include "astrometry/sky_time.hpp"
+#include "survey/catalogue_field.hpp"
 
 namespace orbpos {
 

@@ -1,7 +1,7 @@
 #include "survey/catalogue_body.hpp"
 
-#include "base/constants.hpp"
 #include "astrometry/sky_constants.hpp"
+#include "base/constants.hpp"
 
 #include <cmath>
 #include <limits>

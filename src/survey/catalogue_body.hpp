@@ -1,8 +1,8 @@
 // A body of a catalogue line, ready for its place on the sky.
 #pragma once
 
-#include "catalogue/mpc_orbit.hpp"
 #include "astrometry/sky_place.hpp"
+#include "catalogue/mpc_orbit.hpp"
 #include "orbit/universal_kepler.hpp"
 
 namespace orbpos {

@@ -1,12 +1,12 @@
 // orbpos-sky's pieces against independent values: ERFA's own test values,
 // time scales worked out by hand (and by astropy 5.2), magnitudes and
 // parallaxes computed by hand from their formulas.
-#include "sky/element_body.hpp"
 #include "astrometry/observer.hpp"
 #include "astrometry/observer_grid.hpp"
 #include "astrometry/sky_place.hpp"
 #include "astrometry/sky_row.hpp"
 #include "astrometry/sky_time.hpp"
+#include "sky/element_body.hpp"
 
 #include <gtest/gtest.h>
 
@@ -279,8 +279,9 @@ SkyPlace near_place(double utc_jd, const SkySite* site) {
     SkyTime later = time;
     later.tt_jd2 += 60.0 / 86400;
     later.ut1_jd2 += 60.0 / 86400;
-    return place_body(compute_observers(time, site, false).now, compute_observers(later, site, false).now,
-                      near_body, nullptr, MagnitudeParams{MagnitudeModel::none, 0, 0}, nullptr);
+    return place_body(compute_observers(time, site, false).now,
+                      compute_observers(later, site, false).now, near_body, nullptr,
+                      MagnitudeParams{MagnitudeModel::none, 0, 0}, nullptr);
 }
 
 double separation_arcsec(const SkyPlace& a, const SkyPlace& b) {

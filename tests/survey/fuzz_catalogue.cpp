@@ -6,13 +6,13 @@
 // lines (none lost, none made up), the Kepler solution ends, and a place
 // either has finite values or is refused by the catalogue mode.  The
 // field argument's reader takes the same bytes as text.
+#include "astrometry/observer.hpp"
+#include "astrometry/sky_place.hpp"
+#include "astrometry/sky_time.hpp"
 #include "catalogue/mpc_orbit.hpp"
 #include "survey/catalogue_body.hpp"
 #include "survey/catalogue_field.hpp"
 #include "survey/catalogue_lines.hpp"
-#include "astrometry/observer.hpp"
-#include "astrometry/sky_place.hpp"
-#include "astrometry/sky_time.hpp"
 
 #include <cmath>
 #include <cstdint>
