@@ -1,6 +1,7 @@
 #include "astrometry/observer.hpp"
 
-#include "astrometry/sky_constants.hpp"
+#include "base/constants.hpp"
+#include "base/vector3.hpp"
 
 #include <cmath>
 #include <erfa.h>
@@ -90,7 +91,7 @@ ObserverState observer_from_samples(const SkyTime& time, const EarthSample& eart
 
 EarthSample earth_moved(const EarthSample& earth, double days) {
     const double* p = earth.helio_au;
-    const double r = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+    const double r = norm(p);
     const double pull = -sun_gm_au3_per_day2 / (r * r * r);
     EarthSample moved = earth;
     for (int i = 0; i < 3; ++i) {

@@ -1,6 +1,7 @@
 #include "astrometry/sky_place.hpp"
 
-#include "astrometry/sky_constants.hpp"
+#include "base/constants.hpp"
+#include "base/vector3.hpp"
 
 #include <cfenv>
 #include <cmath>
@@ -22,16 +23,6 @@ struct LightTimeSolution {
     bool settled;       // solved: the last correction within the tolerance, or the line's root
     bool outruns_light; // the straight line's speed is at least light's
 };
-
-double norm(const double v[3]) {
-    return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-}
-
-void copy(const double from[3], double to[3]) {
-    for (int i = 0; i < 3; ++i) {
-        to[i] = from[i];
-    }
-}
 
 void compute_helio(const Body& body, double tt_jd, double helio_au[3]) {
     double ecliptic[3];

@@ -1,7 +1,7 @@
 #include "fit/osculating.hpp"
 
 #include "base/constants.hpp"
-#include "fit/vector3.hpp"
+#include "base/vector3.hpp"
 #include "orbit/angles.hpp"
 #include "orbit/position.hpp"
 

@@ -1,6 +1,6 @@
 #include "fit/position_partials.hpp"
 
-#include "fit/vector3.hpp"
+#include "base/vector3.hpp"
 #include "orbit/angles.hpp"
 #include "orbit/kepler.hpp"
 #include "orbit/position.hpp"

@@ -1,12 +1,12 @@
 #include "orbit/universal_kepler.hpp"
 
+#include "base/constants.hpp"
+
 #include <cmath>
 #include <numbers>
 
 namespace orbpos {
 namespace {
-
-constexpr double radians_per_degree_here = std::numbers::pi / 180.0;
 
 // Below this |x| the Stumpff functions come from their series: the closed
 // forms lose digits to cancellation as x goes to 0, and at |x| = 1 ten
@@ -268,9 +268,9 @@ bool eccentric_position(const UniversalOrbit& orbit, double elapsed_days, double
 // the ecliptic frame of the elements.
 void orientation(double node_deg, double perihelion_argument_deg, double inclination_deg,
                  UniversalOrbit* orbit) {
-    const double node = node_deg * radians_per_degree_here;
-    const double argument = perihelion_argument_deg * radians_per_degree_here;
-    const double inclination = inclination_deg * radians_per_degree_here;
+    const double node = node_deg * radians_per_degree;
+    const double argument = perihelion_argument_deg * radians_per_degree;
+    const double inclination = inclination_deg * radians_per_degree;
     const double sn = std::sin(node);
     const double cn = std::cos(node);
     const double sw = std::sin(argument);
@@ -346,11 +346,11 @@ bool orbit_from_mean_anomaly(double semi_major_axis_au, double eccentricity,
         !(eccentricity < 1) || !(mean_motion_deg_per_day > 0)) {
         return false;
     }
-    const double n = mean_motion_deg_per_day * radians_per_degree_here;
+    const double n = mean_motion_deg_per_day * radians_per_degree;
     const double a = semi_major_axis_au;
     const double mu = n * n * a * a * a;
     // M within half a turn of 0, so the time from perihelion is the nearest.
-    const double m = within_half_turn_deg(mean_anomaly_deg) * radians_per_degree_here;
+    const double m = within_half_turn_deg(mean_anomaly_deg) * radians_per_degree;
     const double q = a * (1.0 - eccentricity);
     if (!std::isfinite(mu) || !(mu > 0) || !(q > 0)) {
         return false;

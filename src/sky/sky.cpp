@@ -2,12 +2,12 @@
 
 #include "astrometry/observer.hpp"
 #include "astrometry/observer_grid.hpp"
-#include "astrometry/sky_constants.hpp"
 #include "astrometry/sky_place.hpp"
 #include "astrometry/sky_row.hpp"
 #include "astrometry/sky_time.hpp"
 #include "base/command_options.hpp"
 #include "base/console_break.hpp"
+#include "base/constants.hpp"
 #include "base/exit_status.hpp"
 #include "base/finite_number.hpp"
 #include "base/fp_fault.hpp"

@@ -1,9 +1,9 @@
 #include "survey/catalogue.hpp"
 
-#include "astrometry/sky_constants.hpp"
 #include "astrometry/sky_place.hpp"
 #include "astrometry/sky_row.hpp"
 #include "base/console_break.hpp"
+#include "base/constants.hpp"
 #include "base/exit_status.hpp"
 #include "base/message.hpp"
 #include "base/named_input.hpp"

@@ -1,7 +1,7 @@
 #include "survey/catalogue_body.hpp"
 
-#include "astrometry/sky_constants.hpp"
 #include "base/constants.hpp"
+#include "base/vector3.hpp"
 
 #include <cmath>
 #include <limits>
@@ -53,8 +53,8 @@ bool catalogue_body_motion(const void* body, double from_tt_jd, double to_tt_jd,
     }
     const double* x = b.state_position_au;
     const double* v = b.state_velocity_au_per_day;
-    const double r = std::sqrt(x[0] * x[0] + x[1] * x[1] + x[2] * x[2]);
-    const double speed = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    const double r = norm(x);
+    const double speed = norm(v);
     const double from = from_tt_jd - b.state_jd;
     const double to = to_tt_jd - b.state_jd;
     const double reach = std::fmax(std::fabs(from), std::fabs(to));

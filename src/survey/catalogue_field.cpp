@@ -1,5 +1,6 @@
 #include "survey/catalogue_field.hpp"
 
+#include "base/constants.hpp"
 #include "base/finite_number.hpp"
 
 #include <cmath>
@@ -9,7 +10,6 @@
 namespace orbpos {
 namespace {
 
-constexpr double radians_per_degree = 0.017453292519943295769;
 constexpr double degrees_per_hour = 15.0;
 constexpr double sexagesimal_base = 60.0;
 

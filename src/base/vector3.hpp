@@ -1,4 +1,4 @@
-// Three-vectors as plain arrays, for the fit's geometry.
+// Three-vectors as plain arrays of doubles.
 #pragma once
 
 #include <cmath>
@@ -17,6 +17,12 @@ inline double dot(const double a[3], const double b[3]) {
 
 inline double norm(const double a[3]) {
     return std::sqrt(dot(a, a));
+}
+
+inline void copy(const double from[3], double to[3]) {
+    for (int i = 0; i < 3; ++i) {
+        to[i] = from[i];
+    }
 }
 
 } // namespace orbpos
