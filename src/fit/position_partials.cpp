@@ -3,34 +3,12 @@
 #include "base/vector3.hpp"
 #include "orbit/angles.hpp"
 #include "orbit/kepler.hpp"
+#include "orbit/perihelion_frame.hpp"
 #include "orbit/position.hpp"
 
 #include <cmath>
 
 namespace orbpos {
-namespace {
-
-struct Frame {
-    double p[3];    // unit vector towards the perihelion
-    double q[3];    // unit vector 90 degrees further along the orbit
-    double node[3]; // unit vector towards the ascending node
-};
-
-// The orbit's frame for the argument of perihelion omega, the node and the
-// inclination, radians.
-Frame orbit_frame(double omega, double node, double inclination) {
-    const double co = std::cos(omega);
-    const double so = std::sin(omega);
-    const double cn = std::cos(node);
-    const double sn = std::sin(node);
-    const double ci = std::cos(inclination);
-    const double si = std::sin(inclination);
-    return {{co * cn - so * sn * ci, co * sn + so * cn * ci, so * si},
-            {-so * cn - co * sn * ci, -so * sn + co * cn * ci, co * si},
-            {cn, sn, 0.0}};
-}
-
-} // namespace
 
 PositionPartials position_partials(const ElementSet& elements, double julian_day) {
     const double t = (julian_day - elements.epoch) / julian_century_days;
@@ -55,8 +33,10 @@ PositionPartials position_partials(const ElementSet& elements, double julian_day
     const double x_e = -a * se * se / d - a;
     const double y_e = a * (root * ce * se / d - e * se / root);
 
-    const Frame f =
-        orbit_frame((perihelion - node_deg) * radians_per_degree, node_deg * radians_per_degree, i);
+    const PerihelionFrame f = perihelion_frame(node_deg * radians_per_degree,
+                                               (perihelion - node_deg) * radians_per_degree, i);
+    const double node_direction[3] = {std::cos(node_deg * radians_per_degree),
+                                      std::sin(node_deg * radians_per_degree), 0.0};
     PositionPartials out = {};
     double by_omega[3];
     double by_anomaly[3];
@@ -71,7 +51,7 @@ PositionPartials position_partials(const ElementSet& elements, double julian_day
     double by_node_turn[3]; // turning the whole orbit about the ecliptic pole
     double by_inclination[3];
     cross(z_axis, out.xyz_au, by_node_turn);
-    cross(f.node, out.xyz_au, by_inclination);
+    cross(node_direction, out.xyz_au, by_inclination);
     // M = L - perihelion and omega = perihelion - node: the file's angles
     // move them together.
     for (int c = 0; c < 3; ++c) {

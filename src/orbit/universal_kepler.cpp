@@ -1,6 +1,7 @@
 #include "orbit/universal_kepler.hpp"
 
 #include "base/constants.hpp"
+#include "orbit/perihelion_frame.hpp"
 
 #include <cmath>
 #include <numbers>
@@ -268,21 +269,13 @@ bool eccentric_position(const UniversalOrbit& orbit, double elapsed_days, double
 // the ecliptic frame of the elements.
 void orientation(double node_deg, double perihelion_argument_deg, double inclination_deg,
                  UniversalOrbit* orbit) {
-    const double node = node_deg * radians_per_degree;
-    const double argument = perihelion_argument_deg * radians_per_degree;
-    const double inclination = inclination_deg * radians_per_degree;
-    const double sn = std::sin(node);
-    const double cn = std::cos(node);
-    const double sw = std::sin(argument);
-    const double cw = std::cos(argument);
-    const double si = std::sin(inclination);
-    const double ci = std::cos(inclination);
-    orbit->perihelion_direction[0] = cw * cn - sw * sn * ci;
-    orbit->perihelion_direction[1] = cw * sn + sw * cn * ci;
-    orbit->perihelion_direction[2] = sw * si;
-    orbit->motion_direction[0] = -sw * cn - cw * sn * ci;
-    orbit->motion_direction[1] = -sw * sn + cw * cn * ci;
-    orbit->motion_direction[2] = cw * si;
+    const PerihelionFrame frame = perihelion_frame(node_deg * radians_per_degree,
+                                                   perihelion_argument_deg * radians_per_degree,
+                                                   inclination_deg * radians_per_degree);
+    for (int axis = 0; axis < 3; ++axis) {
+        orbit->perihelion_direction[axis] = frame.p[axis];
+        orbit->motion_direction[axis] = frame.q[axis];
+    }
 }
 
 } // namespace
