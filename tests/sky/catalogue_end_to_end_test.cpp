@@ -5,6 +5,7 @@
 #include "support/mpc_lines.hpp"
 #include "support/run_process.hpp"
 #include "support/temp_dir.hpp"
+#include "support/text_columns.hpp"
 
 #include <gtest/gtest.h>
 
@@ -21,9 +22,12 @@
 
 namespace {
 
+using orbpos_test::number;
 using orbpos_test::ProcessResult;
 using orbpos_test::ProcessSetup;
+using orbpos_test::rows_of;
 using orbpos_test::run_process;
+using orbpos_test::split;
 using orbpos_test::StdoutTarget;
 using orbpos_test::TempDir;
 
@@ -32,33 +36,6 @@ const std::string import_binary = ORBPOS_IMPORT_BINARY;
 const std::string generator = std::string(ORBPOS_SOURCE_DIR) + "/bench/make_catalogue.py";
 
 constexpr double arcsec_per_degree = 3600.0;
-
-std::vector<std::string> split(const std::string& text, char separator) {
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.find(separator, start)) != std::string::npos;
-         start = end + 1) {
-        parts.push_back(text.substr(start, end - start));
-    }
-    if (start < text.size()) {
-        parts.push_back(text.substr(start));
-    }
-    return parts;
-}
-
-std::vector<std::vector<std::string>> rows_of(const std::string& out) {
-    std::vector<std::vector<std::string>> rows;
-    for (const std::string& line : split(out, '\n')) {
-        if (!line.empty() && line[0] != '#') {
-            rows.push_back(split(line, '\t'));
-        }
-    }
-    return rows;
-}
-
-double number(const std::string& text) {
-    return std::strtod(text.c_str(), nullptr);
-}
 
 ProcessResult sky(const std::vector<std::string>& args, const std::string& cwd,
                   StdoutTarget target = StdoutTarget::pipe) {

@@ -1,8 +1,10 @@
 // orbpos-sky as a user runs it: a published ephemeris from a published
 // orbit line, its messages and statuses for bad input, its output in a pipe.
 #include "support/element_file_text.hpp"
+#include "support/mpc_lines.hpp"
 #include "support/run_process.hpp"
 #include "support/temp_dir.hpp"
+#include "support/text_columns.hpp"
 
 #include <gtest/gtest.h>
 
@@ -17,10 +19,13 @@
 
 namespace {
 
+using orbpos_test::number;
 using orbpos_test::ProcessResult;
 using orbpos_test::ProcessSetup;
+using orbpos_test::rows_of;
 using orbpos_test::run_in_child;
 using orbpos_test::run_process;
+using orbpos_test::split;
 using orbpos_test::StdoutTarget;
 using orbpos_test::TempDir;
 
@@ -30,34 +35,6 @@ const std::string import_binary = ORBPOS_IMPORT_BINARY;
 const std::string plain_header =
     "# JD (UTC)\tRA (deg)\tDec (deg)\tDelta (au)\tr (au)\telongation (deg)\tphase (deg)"
     "\tmagnitude\tRA rate (\"/min)\tDec rate (\"/min)\tlight-time (min)\n";
-
-std::vector<std::string> split(const std::string& text, char separator) {
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.find(separator, start)) != std::string::npos;
-         start = end + 1) {
-        parts.push_back(text.substr(start, end - start));
-    }
-    if (start < text.size()) {
-        parts.push_back(text.substr(start));
-    }
-    return parts;
-}
-
-// The rows of an output, each split into its columns, the header left out.
-std::vector<std::vector<std::string>> rows_of(const std::string& out) {
-    std::vector<std::vector<std::string>> rows;
-    for (const std::string& line : split(out, '\n')) {
-        if (!line.empty() && line[0] != '#') {
-            rows.push_back(split(line, '\t'));
-        }
-    }
-    return rows;
-}
-
-double number(const std::string& text) {
-    return std::strtod(text.c_str(), nullptr);
-}
 
 // "HH MM SS.s" or "+DD MM SS" as degrees (RA in hours times 15).
 double sexagesimal(const std::string& text, bool hours) {
@@ -82,9 +59,7 @@ class Sky : public ::testing::Test {
     // C1995O1.KPL from the Minor Planet Center's orbit line of C/1995 O1
     // (Hale-Bopp), epoch 2020-02-24, through orbpos-import; its status.
     int import_hale_bopp() {
-        dir_.write("hale-bopp.txt",
-                   "    CJ95O010  1997 03 29.6333  0.916241  0.994928  130.6448  283.3593   "
-                   "88.9908  20200224  -2.0  4.0  C/1995 O1 (Hale-Bopp)\n");
+        dir_.write("hale-bopp.txt", std::string(orbpos_test::hale_bopp_line) + "\n");
         ProcessSetup import = setup_;
         import.args = {"hale-bopp.txt"};
         return run_process(import_binary, import).status;

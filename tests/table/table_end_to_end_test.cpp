@@ -4,6 +4,7 @@
 #include "support/expected_output.hpp"
 #include "support/run_process.hpp"
 #include "support/temp_dir.hpp"
+#include "support/text_columns.hpp"
 
 #include <gtest/gtest.h>
 
@@ -25,23 +26,11 @@ using orbpos_test::orbpos_table_binary;
 using orbpos_test::ProcessResult;
 using orbpos_test::ProcessSetup;
 using orbpos_test::run_process;
+using orbpos_test::split;
 using orbpos_test::StdoutTarget;
 using orbpos_test::TempDir;
 
 const std::string header = "# JD\tL\tlambda\tbeta\tR\n";
-
-std::vector<std::string> split(const std::string& text, char separator) {
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.find(separator, start)) != std::string::npos;
-         start = end + 1) {
-        parts.push_back(text.substr(start, end - start));
-    }
-    if (start < text.size()) {
-        parts.push_back(text.substr(start));
-    }
-    return parts;
-}
 
 // The eccentricity grows from 0.9 by 0.1 a century: it is 1 at JD 2488070
 // (T = 1), where the position is 0/0, and beyond 1 after it.
