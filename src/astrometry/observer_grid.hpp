@@ -14,10 +14,10 @@ namespace orbpos {
 // The Earth's grid: eraEpv00's position and velocity every four days, and
 // Hermite's interpolation through sixteen of them (the position a
 // polynomial matching both at each point, the velocity its derivative).
-// Measured against the series at 2,000 dates in each of the years 1000,
-// 1900, 2026 and 2500: at most 2.4 m and 0.021 mm/s (0.06 mas for a body
-// at 0.05 au; 4.5-day points left 11-20 m, twelve points 7.4 m).  The
-// series has terms down to about nine days, so a wider grid fails fast.
+// It follows the series within 3 m and 0.03 mm/s over the years 1000-2500
+// (SkyGrid.EarthWithinThreeMetresOfTheSeries), 0.06 mas for a body at
+// 0.05 au.  The series has terms down to about nine days, which bounds the
+// step from above.
 inline constexpr double earth_grid_step_days = 4.0;
 inline constexpr int earth_grid_points = 16;
 
@@ -39,10 +39,8 @@ inline constexpr int rotation_grid_kept = rotation_grid_points + 2;
 
 // The fewest of the Earth's points worth a thread of their own (a point
 // costs some 35 microseconds, a thread's start some 20), and the most
-// threads that compute them: on the development machine four took 1000
-// daily rows from 23 to 17 ms and 10000 from 214 to 118; eight or fifteen
-// gained nothing more on 1000 and lost on 10000 (threads waiting for a
-// processor).
+// threads that compute them: beyond four, the threads wait for one another
+// more than they gain (bench/sky.sh).
 inline constexpr int earth_points_per_thread_min = 4;
 inline constexpr int earth_ahead_threads_max = 4;
 

@@ -92,9 +92,9 @@ void put_eight_digits(std::uint32_t number, char* text) {
     put_two_digits(low % 100, text + 6);
 }
 
-// The value's shortest digits, from the formatting library's Dragonbox
-// (the standard library's shortest form takes twice as long), laid out in
-// full: value = significand 10^exponent, the significand below 10^17.
+// The value's shortest digits, from the formatting library's Dragonbox,
+// laid out in full: value = significand 10^exponent, the significand below
+// 10^17.
 char* put_laid_out(double value, char* text) {
     constexpr std::uint64_t eight_digits = 100000000;
     const auto decimal = fmt::detail::dragonbox::to_decimal(value);

@@ -1,4 +1,4 @@
-// What the three companion commands share, run as a user runs them: -h,
+// What the companion commands share, run as a user runs them: -h,
 // --help and --version, their usage errors, and operands that look like
 // options.
 #include "support/expected_output.hpp"
