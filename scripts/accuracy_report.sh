@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Measures the shipped element files against libnova and ERFA, rewrites the
-# accuracy table of README.md with the figures and redraws docs/accuracy.svg.
+# accuracy table of docs/ACCURACY.md with the figures and redraws docs/accuracy.svg.
 # Needs the packages of the tests and gnuplot.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,13 +12,13 @@ trap 'rm -rf "$work"' EXIT
 build/tests/orbpos_accuracy elements --table > "$work/table.md"
 build/tests/orbpos_accuracy elements --csv "$work/differences.csv" > /dev/null
 
-# The table stands between two marker lines of the README.
+# The table stands between two marker lines of docs/ACCURACY.md.
 awk -v table="$work/table.md" '
     /<!-- accuracy table begin -->/ { print; while ((getline line < table) > 0) print line; skip = 1; next }
     /<!-- accuracy table end -->/ { skip = 0 }
     !skip { print }
-' README.md > "$work/README.md"
-cp "$work/README.md" README.md
+' docs/ACCURACY.md > "$work/ACCURACY.md"
+cp "$work/ACCURACY.md" docs/ACCURACY.md
 
 mkdir -p docs
 gnuplot <<PLOT
@@ -37,4 +37,4 @@ do for [body in "Mercury Venus EM_barycentre Mars Jupiter Saturn Uranus Neptune 
 }
 unset multiplot
 PLOT
-echo "README.md table and docs/accuracy.svg updated"
+echo "docs/ACCURACY.md table and docs/accuracy.svg updated"

@@ -18,7 +18,8 @@ for file in bin/orbpos bin/orbpos-table bin/orbpos-import bin/orbpos-fit bin/orb
     share/man/man1/orbpos-sky.1 \
     share/doc/orbpos/copyright share/orbpos/elements/2026/MARS.KPL share/orbpos/elements/2035/PLUTO.KPL \
     share/orbpos/elements/MARS.KPL \
-    share/orbpos/elements/EMB.KPL share/doc/orbpos/README.md share/doc/orbpos/ELEMENT-DATA.md; do
+    share/orbpos/elements/EMB.KPL share/doc/orbpos/README.md share/doc/orbpos/ELEMENT-DATA.md \
+    share/doc/orbpos/ACCURACY.md share/doc/orbpos/PERFORMANCE.md; do
     [ -e "$prefix/$file" ] || fail "cmake --install did not install $file"
 done
 [ "$(find "$prefix/share/orbpos/elements" -maxdepth 1 -name '*.KPL' | wc -l)" -eq 9 ] ||

@@ -3,7 +3,7 @@
 # days either side of its epoch an imported file stays within 1" of the
 # body's heliocentric direction, against JPL DE431 (the Swiss Ephemeris
 # files, Debian: libswe-dev swe-basic-data) and an integration under its
-# planets.  Prints the table that the README shows; a second or two.
+# planets.  Prints the table that docs/ACCURACY.md shows; a second or two.
 #   scripts/validity_windows.sh [BUILD_DIR]   (default: build-de431)
 set -euo pipefail
 cd "$(dirname "$0")/.."
