@@ -12,7 +12,7 @@ namespace {
 constexpr double near_earth_perihelion_au = 1.3;
 constexpr double distant_perihelion_au = 5.5;
 
-// The measured windows, days either side of the epoch (README): each kind's
+// The measured windows, days either side of the epoch (docs/ACCURACY.md): each kind's
 // shortest window among the bodies measured (main belt 37, near-Earth 53,
 // distant 121, comets 33 days), rounded down to 5 days.  Far comets: their
 // windows, Hale-Bopp's and Halley's, are longer than the distant kind's.

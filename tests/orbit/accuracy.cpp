@@ -9,7 +9,7 @@
 // (arcseconds) and radius (km) against each reference.
 //
 //   orbpos_accuracy ELEMENTS_DIR            check the recorded bounds (a test)
-//   orbpos_accuracy ELEMENTS_DIR --table    print the table for the README
+//   orbpos_accuracy ELEMENTS_DIR --table    print the table for docs/ACCURACY.md
 //   orbpos_accuracy ELEMENTS_DIR --csv FILE also write the differences, one row per date
 #include "elements/element_file.hpp"
 #include "orbit/angles.hpp"
