@@ -18,16 +18,6 @@ constexpr int geometric_icrf = SEFLG_SWIEPH | SEFLG_J2000 | SEFLG_ICRS | SEFLG_E
                                SEFLG_NONUT | SEFLG_TRUEPOS | SEFLG_NOABERR | SEFLG_NOGDEFL |
                                SEFLG_XYZ;
 
-struct Body {
-    const char* name;
-    int planet;
-};
-constexpr Body bodies[] = {
-    {"mercury", SE_MERCURY}, {"venus", SE_VENUS},     {"emb", SE_EARTH},
-    {"mars", SE_MARS},       {"jupiter", SE_JUPITER}, {"saturn", SE_SATURN},
-    {"uranus", SE_URANUS},   {"neptune", SE_NEPTUNE}, {"pluto", SE_PLUTO},
-};
-
 bool position(int planet, double jd, int flags, double xyz[3]) {
     static bool path_set = false;
     if (!path_set) {
@@ -48,6 +38,12 @@ bool position(int planet, double jd, int flags, double xyz[3]) {
 
 } // namespace
 
+const ReferenceBody reference_bodies[reference_body_count] = {
+    {"mercury", SE_MERCURY}, {"venus", SE_VENUS},     {"emb", SE_EARTH},
+    {"mars", SE_MARS},       {"jupiter", SE_JUPITER}, {"saturn", SE_SATURN},
+    {"uranus", SE_URANUS},   {"neptune", SE_NEPTUNE}, {"pluto", SE_PLUTO},
+};
+
 void icrf_to_ecliptic(double xyz[3]) {
     const double c = std::cos(obliquity_j2000_rad);
     const double s = std::sin(obliquity_j2000_rad);
@@ -58,14 +54,14 @@ void icrf_to_ecliptic(double xyz[3]) {
 }
 
 const char* reference_position(const char* body, double jd, double xyz[3]) {
-    for (const Body& b : bodies) {
+    for (const ReferenceBody& b : reference_bodies) {
         if (std::strcmp(b.name, body) != 0) {
             continue;
         }
-        if (!position(b.planet, jd, geometric_icrf | SEFLG_HELCTR, xyz)) {
+        if (!position(b.library_id, jd, geometric_icrf | SEFLG_HELCTR, xyz)) {
             return "no position from the ephemeris files";
         }
-        if (b.planet == SE_EARTH) {
+        if (b.library_id == SE_EARTH) {
             double moon[3];
             if (!position(SE_MOON, jd, geometric_icrf, moon)) {
                 return "no Moon position from the ephemeris files";

@@ -17,3 +17,13 @@ const char* reference_position(const char* body, double jd, double xyz[3]);
 // Turns a position or velocity from the ICRF equator to the ecliptic of
 // J2000 (84381.448" about the x-axis), in place; any unit.
 void icrf_to_ecliptic(double xyz[3]);
+
+// The bodies reference_position knows, each with the library's own number
+// for it (SE_MERCURY ...; "emb" is SE_EARTH, whose position the Moon's turns
+// to the barycentre).
+struct ReferenceBody {
+    const char* name;
+    int library_id;
+};
+inline constexpr int reference_body_count = 9;
+extern const ReferenceBody reference_bodies[reference_body_count];

@@ -22,15 +22,6 @@ constexpr double radians_per_arcsec = 4.848136811095359935899141e-6;
 constexpr double tolerance_mas = 0.1;
 constexpr double earth_moon_mass_ratio = 81.30056907419062; // DE431
 
-struct Body {
-    const char* name;
-    int planet;
-};
-constexpr Body bodies[] = {
-    {"mercury", SE_MERCURY}, {"venus", SE_VENUS},     {"emb", SE_EARTH},
-    {"mars", SE_MARS},       {"jupiter", SE_JUPITER}, {"saturn", SE_SATURN},
-    {"uranus", SE_URANUS},   {"neptune", SE_NEPTUNE}, {"pluto", SE_PLUTO},
-};
 // 1900, 2000, 2026-12-20 and 2100, 0h TT.
 constexpr double dates[] = {2415020.5, 2451544.5, 2461394.5, 2488069.5};
 
@@ -78,14 +69,14 @@ double angle_mas(const double a[3], const double b[3]) {
 int main() {
     swe_set_ephe_path(const_cast<char*>(SWE_EPHE_DIR));
     bool ok = true;
-    for (const Body& body : bodies) {
+    for (const ReferenceBody& body : reference_bodies) {
         for (const double jd : dates) {
             double library[3];
-            if (!library_ecliptic(body.planet, jd, SEFLG_HELCTR, library)) {
+            if (!library_ecliptic(body.library_id, jd, SEFLG_HELCTR, library)) {
                 std::printf("FAIL: %s at JD %.1f: no position from the files\n", body.name, jd);
                 return 1;
             }
-            if (body.planet == SE_EARTH) {
+            if (body.library_id == SE_EARTH) {
                 double moon[3];
                 if (!library_ecliptic(SE_MOON, jd, 0, moon)) {
                     std::printf("FAIL: no Moon at JD %.1f from the files\n", jd);

@@ -485,15 +485,6 @@ double sun_distance_au(int body, double tt_jd) {
 // (b) The yearly sets, every 10 days through each calendar year, at the
 // half-days where their figures were measured.
 bool yearly_sets(const Programs& programs, Figures* figures) {
-    struct Planet {
-        const char* name;
-        int body;
-    };
-    constexpr Planet planets[] = {
-        {"mercury", SE_MERCURY}, {"venus", SE_VENUS},   {"mars", SE_MARS},
-        {"jupiter", SE_JUPITER}, {"saturn", SE_SATURN}, {"uranus", SE_URANUS},
-        {"neptune", SE_NEPTUNE}, {"pluto", SE_PLUTO},
-    };
     bool ok = true;
     for (int year = 2025; year <= 2035; ++year) {
         const std::string dir = programs.elements + "/" + std::to_string(year);
@@ -501,7 +492,10 @@ bool yearly_sets(const Programs& programs, Figures* figures) {
         double last = 0;
         (void)eraCal2jd(year, 1, 1, &first, &last);
         const double start = first + last + 0.5; // 1 January 12h: a half-day
-        for (const Planet& planet : planets) {
+        for (const ReferenceBody& planet : reference_bodies) {
+            if (std::strcmp(planet.name, "emb") == 0) {
+                continue; // the barycentre lies within the Earth: no place on the sky
+            }
             double arcsec = 0;
             double km = 0;
             if (!measured_figures(programs.measured, year, planet.name, &arcsec, &km)) {
@@ -513,7 +507,7 @@ bool yearly_sets(const Programs& programs, Figures* figures) {
                              &rows)) {
                     return false;
                 }
-                const int body = planet.body;
+                const int body = planet.library_id;
                 // The file's position error: arcsec across at r, km along.
                 const auto bound = [&](const SkyRow& row, double delta) {
                     const double across_au =
