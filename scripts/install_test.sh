@@ -17,7 +17,7 @@ for file in bin/orbpos bin/orbpos-table bin/orbpos-import bin/orbpos-fit bin/orb
     share/man/man1/orbpos-table.1 share/man/man1/orbpos-import.1 share/man/man1/orbpos-fit.1 \
     share/man/man1/orbpos-sky.1 \
     share/doc/orbpos/copyright share/orbpos/elements/2026/MARS.KPL share/orbpos/elements/2035/PLUTO.KPL \
-    share/orbpos/elements/MARS.KPL \
+    share/orbpos/elements/MARS.KPL share/orbpos/de431-1850-2150.bsp \
     share/orbpos/elements/EMB.KPL share/doc/orbpos/README.md share/doc/orbpos/ELEMENT-DATA.md \
     share/doc/orbpos/ACCURACY.md share/doc/orbpos/PERFORMANCE.md; do
     [ -e "$prefix/$file" ] || fail "cmake --install did not install $file"
@@ -39,7 +39,7 @@ fi
 dpkg-deb -x "$deb" "$root"
 for file in usr/bin/orbpos usr/bin/orbpos-table usr/bin/orbpos-import usr/bin/orbpos-fit usr/bin/orbpos-sky \
     usr/share/man/man1/orbpos.1 usr/share/man/man1/orbpos-table.1 usr/share/man/man1/orbpos-import.1 \
-    usr/share/man/man1/orbpos-fit.1 usr/share/man/man1/orbpos-sky.1 usr/share/orbpos/elements/2030/EMB.KPL \
+    usr/share/man/man1/orbpos-fit.1 usr/share/man/man1/orbpos-sky.1 usr/share/orbpos/elements/2030/EMB.KPL usr/share/orbpos/de431-1850-2150.bsp \
     usr/share/doc/orbpos/README.md usr/share/doc/orbpos/copyright \
     usr/share/orbpos/elements/MARS.KPL usr/share/orbpos/elements/PLUTO.KPL; do
     [ -e "$root/$file" ] || fail "$file is not in the package"
