@@ -1,0 +1,82 @@
+#include "ephemeris/chebyshev.hpp"
+
+namespace orbpos {
+
+// With b(k) = c(k) + 2x b(k+1) - b(k+2) from the top down, the sum is
+// c(0) + x b(1) - b(2); differentiating the recurrence gives the derivative
+// as b(1) + x d(1) - d(2), with d(k) = 2 b(k+1) + 2x d(k+1) - d(k+2).  The
+// three series run in one loop so that their recurrences overlap.
+void chebyshev_sum_and_derivative(const double* coefficients, int count, double x, double value[3],
+                                  double derivative[3]) {
+    const double* c0 = coefficients;
+    const double* c1 = coefficients + count;
+    const double* c2 = coefficients + 2 * count;
+    const double two_x = x + x;
+    double b0 = 0;
+    double b0_next = 0;
+    double b1 = 0;
+    double b1_next = 0;
+    double b2 = 0;
+    double b2_next = 0;
+    double d0 = 0;
+    double d0_next = 0;
+    double d1 = 0;
+    double d1_next = 0;
+    double d2 = 0;
+    double d2_next = 0;
+    for (int k = count - 1; k >= 1; --k) {
+        const double e0 = 2 * b0 + two_x * d0 - d0_next;
+        const double e1 = 2 * b1 + two_x * d1 - d1_next;
+        const double e2 = 2 * b2 + two_x * d2 - d2_next;
+        const double a0 = c0[k] + two_x * b0 - b0_next;
+        const double a1 = c1[k] + two_x * b1 - b1_next;
+        const double a2 = c2[k] + two_x * b2 - b2_next;
+        d0_next = d0;
+        d1_next = d1;
+        d2_next = d2;
+        d0 = e0;
+        d1 = e1;
+        d2 = e2;
+        b0_next = b0;
+        b1_next = b1;
+        b2_next = b2;
+        b0 = a0;
+        b1 = a1;
+        b2 = a2;
+    }
+    value[0] = c0[0] + x * b0 - b0_next;
+    value[1] = c1[0] + x * b1 - b1_next;
+    value[2] = c2[0] + x * b2 - b2_next;
+    derivative[0] = b0 + x * d0 - d0_next;
+    derivative[1] = b1 + x * d1 - d1_next;
+    derivative[2] = b2 + x * d2 - d2_next;
+}
+
+void chebyshev_sum(const double* coefficients, int count, double x, double value[3]) {
+    const double* c0 = coefficients;
+    const double* c1 = coefficients + count;
+    const double* c2 = coefficients + 2 * count;
+    const double two_x = x + x;
+    double b0 = 0;
+    double b0_next = 0;
+    double b1 = 0;
+    double b1_next = 0;
+    double b2 = 0;
+    double b2_next = 0;
+    for (int k = count - 1; k >= 1; --k) {
+        const double a0 = c0[k] + two_x * b0 - b0_next;
+        const double a1 = c1[k] + two_x * b1 - b1_next;
+        const double a2 = c2[k] + two_x * b2 - b2_next;
+        b0_next = b0;
+        b1_next = b1;
+        b2_next = b2;
+        b0 = a0;
+        b1 = a1;
+        b2 = a2;
+    }
+    value[0] = c0[0] + x * b0 - b0_next;
+    value[1] = c1[0] + x * b1 - b1_next;
+    value[2] = c2[0] + x * b2 - b2_next;
+}
+
+} // namespace orbpos
