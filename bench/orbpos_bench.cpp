@@ -135,7 +135,7 @@ double first_earth_jd(const orbpos::SpkKernel& kernel) {
 
 void open_spk_kernel(benchmark::State& state) {
     const std::string path = spk_kernel_path();
-    for (auto _ : state) {
+    while (state.KeepRunning()) {
         orbpos::SpkKernel kernel;
         std::string error;
         if (!orbpos::open_spk_kernel(path.c_str(), &kernel, &error)) {
@@ -162,7 +162,7 @@ void earth_state_from_spk_kernel(benchmark::State& state, double step_days) {
     const double first_jd = first_earth_jd(kernel) + 0.5;
     constexpr int dates = 3;
     int date = 0;
-    for (auto _ : state) {
+    while (state.KeepRunning()) {
         orbpos::SpkState earth{};
         if (!orbpos::spk_state(&kernel, 399, 0, first_jd, date * step_days, &earth, &error)) {
             state.SkipWithError(error.c_str());

@@ -11,8 +11,8 @@ namespace orbpos {
 void chebyshev_sum_and_derivative(const double* coefficients, int count, double x, double value[3],
                                   double derivative[3]) {
     const double* c0 = coefficients;
-    const double* c1 = coefficients + count;
-    const double* c2 = coefficients + 2 * count;
+    const double* c1 = c0 + count;
+    const double* c2 = c1 + count;
     const double two_x = x + x;
     double b0 = 0;
     double b0_next = 0;
@@ -56,8 +56,8 @@ void chebyshev_sum_and_derivative(const double* coefficients, int count, double 
 
 void chebyshev_sum(const double* coefficients, int count, double x, double value[3]) {
     const double* c0 = coefficients;
-    const double* c1 = coefficients + count;
-    const double* c2 = coefficients + 2 * count;
+    const double* c1 = c0 + count;
+    const double* c2 = c1 + count;
     const double two_x = x + x;
     double b0 = 0;
     double b0_next = 0;

@@ -190,7 +190,7 @@ DafSummary summary_at(const unsigned char* bytes, bool swap_bytes) {
     DafSummary summary{};
     summary.first_s = double_at(bytes, swap_bytes);
     summary.last_s = double_at(bytes + 8, swap_bytes);
-    const unsigned char* ints = bytes + 8 * spk_nd;
+    const unsigned char* ints = bytes + sizeof(double) * spk_nd;
     summary.target = int_at(ints, swap_bytes);
     summary.center = int_at(ints + 4, swap_bytes);
     summary.frame = int_at(ints + 8, swap_bytes);

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -338,7 +339,9 @@ bool add_segment_state(SpkKernel* kernel, int index, double jd_whole, double jd_
         }
     } else {
         chebyshev_sum(coefficients, segment.coefficients, x, position);
-        chebyshev_sum(coefficients + 3 * segment.coefficients, segment.coefficients, x, velocity);
+        const double* velocity_coefficients =
+            coefficients + static_cast<std::ptrdiff_t>(3) * segment.coefficients;
+        chebyshev_sum(velocity_coefficients, segment.coefficients, x, velocity);
     }
     for (int axis = 0; axis < 3; ++axis) {
         state->position_km[axis] += sign * position[axis];

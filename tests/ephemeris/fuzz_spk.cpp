@@ -72,9 +72,10 @@ void ask_states(orbpos::SpkKernel* kernel) {
 
 // NOLINTNEXTLINE(readability-identifier-naming): the name libFuzzer calls
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // A descriptor the reader failed to close would make this fail in time.
     const int fd = memory_file(data, size);
     if (fd < 0) {
-        return 0;
+        std::abort();
     }
     const std::string path = "/proc/self/fd/" + std::to_string(fd);
     orbpos::SpkKernel kernel;

@@ -8,11 +8,24 @@
 #include "base/message.hpp"
 #include "ephemeris/spk_kernel.hpp"
 
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 namespace {
+
+bool read_id(const char* text, int* id) {
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || errno != 0 || value < INT_MIN || value > INT_MAX) {
+        return false;
+    }
+    *id = static_cast<int>(value);
+    return true;
+}
 
 bool read_date(const char* text, double* whole, double* fraction) {
     char* end = nullptr;
@@ -45,8 +58,13 @@ int main(int argc, char** argv) {
         orbpos::message("%s: %s", argv[1], error.c_str());
         return 1;
     }
-    const int target = std::atoi(argv[2]);
-    const int center = std::atoi(argv[3]);
+    int target = 0;
+    int center = 0;
+    if (!read_id(argv[2], &target) || !read_id(argv[3], &center)) {
+        orbpos::message("%s %s: not NAIF ids", argv[2], argv[3]);
+        orbpos::close_spk_kernel(&kernel);
+        return 1;
+    }
     for (int i = 4; i < argc; ++i) {
         double whole = 0;
         double fraction = 0;

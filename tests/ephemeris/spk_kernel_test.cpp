@@ -90,8 +90,9 @@ TEST_F(SpkKernelTest, StatesAgreeWithTheWritersChebyshevSums) {
         }
         std::string why;
         std::getline(fields, why);
-        SCOPED_TRACE(file + " " + std::to_string(target) + " " + std::to_string(center) + ":" +
-                     why);
+        std::ostringstream trace;
+        trace << file << " " << target << " " << center << ":" << why;
+        SCOPED_TRACE(trace.str());
         ASSERT_FALSE(fields.fail());
         auto& kernel = kernels[file];
         if (!kernel) {
