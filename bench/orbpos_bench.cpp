@@ -1,13 +1,15 @@
 // Micro-benchmarks of the computation, the number conversion, the element
-// file reader and the reader of a catalogue line.
+// file reader, the reader of a catalogue line and the ephemeris kernel.
 #include "catalogue/mpc_orbit.hpp"
 #include "elements/element_file.hpp"
 #include "elements/number_text.hpp"
+#include "ephemeris/spk_kernel.hpp"
 #include "orbit/kepler.hpp"
 #include "orbit/position.hpp"
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -112,6 +114,68 @@ BENCHMARK_CAPTURE(read_catalogue_line, comet,
                   std::string("    CJ95O010  1997 03 29.6333  0.916241  0.994928  130.6448  "
                               "283.3593   88.9908  20200224  -2.0  4.0  C/1995 O1 (Hale-Bopp)  "
                               "                                  MPC106342"));
+
+// The kernel read: ORBPOS_SPK_KERNEL if set, else a small kernel of degree-13
+// segments of the test fixtures (the Earth about the Earth-Moon barycentre
+// in 8-day records, it about the Solar System's in 16-day ones).
+std::string spk_kernel_path() {
+    const char* path = std::getenv("ORBPOS_SPK_KERNEL");
+    return path != nullptr ? path : ORBPOS_SPK_BENCH_KERNEL;
+}
+
+// The first instant the kernel covers the Earth, TDB Julian Day.
+double first_earth_jd(const orbpos::SpkKernel& kernel) {
+    for (const orbpos::SpkSegment& segment : kernel.segments) {
+        if (segment.target == 399) {
+            return 2451545.0 + segment.first_s / 86400.0;
+        }
+    }
+    return 2451545.0;
+}
+
+void open_spk_kernel(benchmark::State& state) {
+    const std::string path = spk_kernel_path();
+    while (state.KeepRunning()) {
+        orbpos::SpkKernel kernel;
+        std::string error;
+        if (!orbpos::open_spk_kernel(path.c_str(), &kernel, &error)) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+        orbpos::close_spk_kernel(&kernel);
+    }
+    state.SetLabel(path);
+}
+BENCHMARK(open_spk_kernel);
+
+// The Earth about the Solar System's barycentre, 399 -> 3 -> 0: two segments'
+// Chebyshev sums, at dates step_days apart (an hour: nearly always in the
+// cached records; 17 days: a record read from the file for each segment).
+void earth_state_from_spk_kernel(benchmark::State& state, double step_days) {
+    const std::string path = spk_kernel_path();
+    orbpos::SpkKernel kernel;
+    std::string error;
+    if (!orbpos::open_spk_kernel(path.c_str(), &kernel, &error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    const double first_jd = first_earth_jd(kernel) + 0.5;
+    constexpr int dates = 3;
+    int date = 0;
+    while (state.KeepRunning()) {
+        orbpos::SpkState earth{};
+        if (!orbpos::spk_state(&kernel, 399, 0, first_jd, date * step_days, &earth, &error)) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(earth);
+        date = (date + 1) % dates;
+    }
+    orbpos::close_spk_kernel(&kernel);
+    state.SetLabel(path);
+}
+BENCHMARK_CAPTURE(earth_state_from_spk_kernel, hour_steps, 1.0 / 24);
+BENCHMARK_CAPTURE(earth_state_from_spk_kernel, record_read_each_time, 17.0);
 
 } // namespace
 

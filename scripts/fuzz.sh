@@ -12,7 +12,7 @@ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=
     -DORBPOS_FUZZ=ON >/dev/null
 cmake --build build-fuzz -j "$jobs" \
     --target fuzz_number fuzz_reader fuzz_run fuzz_mpc_line fuzz_table fuzz_named_input \
-    fuzz_catalogue >/dev/null
+    fuzz_catalogue fuzz_spk >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -56,6 +56,9 @@ run_target fuzz_catalogue tests/survey/corpus_catalogue -max_len=4096 -rss_limit
 # Each input allocates a 64 KiB read buffer and zlib's window, which
 # AddressSanitizer holds in quarantine: the memory grows without a leak.
 run_target fuzz_named_input tests/base/corpus_named_input -max_len=4096 -rss_limit_mb=2048
+# Each input allocates a kernel's segments and cached records, which
+# AddressSanitizer holds in quarantine: the memory grows without a leak.
+run_target fuzz_spk tests/ephemeris/corpus_spk -max_len=32768 -rss_limit_mb=2048
 # A fit allocates the solver's matrices at every step, which AddressSanitizer
 # holds in quarantine: this target's memory grows past 256 MB without a leak.
 run_target fuzz_table tests/fit/corpus_table -max_len=4096 -rss_limit_mb=2048

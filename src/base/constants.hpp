@@ -27,6 +27,10 @@ inline constexpr double radians_per_arcsec = 4.848136811095359935899141e-6;
 // Seconds in a day (of 86400 SI seconds, as Julian Days count them).
 inline constexpr double seconds_per_day = 86400.0;
 
+// The Julian Day of the epoch J2000, 2000 January 1 12h: 2451545.0 (IAU
+// 1976).  Ephemeris kernels count TDB seconds from it.
+inline constexpr double j2000_julian_day = 2451545.0;
+
 // Minutes in a day.
 inline constexpr double minutes_per_day = 1440.0;
 
@@ -47,6 +51,10 @@ inline constexpr double gaussian_k = 0.01720209895;
 // The obliquity of the ecliptic of J2000, arcseconds: 84381.448 (IAU 1976),
 // the ecliptic the element files are given in.
 inline constexpr double j2000_obliquity_arcsec = 84381.448;
+
+// The bytes of a record of a NAIF Double precision Array File (DAF, the
+// form of the JPL ephemeris kernels): 128 words of 8 bytes.
+inline constexpr int daf_record_bytes = 1024;
 
 // The places on the sky.
 

@@ -29,6 +29,9 @@ TEST(Constants, AgreeWithTheirDefinitions) {
         {orbpos::km_per_au, 149597870.7, "IAU 2012 Resolution B2"},
         {orbpos::gaussian_k, 0.01720209895, "IAU 1938"},
         {orbpos::j2000_obliquity_arcsec, 23 * 3600 + 26 * 60 + 21.448, "23 deg 26' 21.448\""},
+        {orbpos::j2000_julian_day, 2451544.5 + 0.5,
+         "2000 January 1 is JD 2451544.5 at 0h; J2000 is at 12h"},
+        {static_cast<double>(orbpos::daf_record_bytes), 128.0 * 8, "128 words of 8 bytes"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);

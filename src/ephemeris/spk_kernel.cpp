@@ -1,0 +1,503 @@
+#include "ephemeris/spk_kernel.hpp"
+
+#include "base/constants.hpp"
+#include "ephemeris/chebyshev.hpp"
+#include "ephemeris/daf_file.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace orbpos {
+
+namespace {
+
+// The NAIF frame id of J2000, whose axes are the ICRF's.
+constexpr int j2000_frame = 1;
+// The SPK types read: Chebyshev position (2), position and velocity (3).
+constexpr int chebyshev_position_type = 2;
+constexpr int chebyshev_state_type = 3;
+// A type 2 or 3 segment ends in INIT, INTLEN, RSIZE, N.
+constexpr int directory_words = 4;
+// A record begins with its interval's midpoint and half-length, seconds.
+constexpr int record_header_words = 2;
+// The planetary ephemerides use degrees up to about 20; a degree of 64 or
+// more is a damaged file, and the bound keeps a cached record under 3 KiB.
+constexpr int most_coefficients = 64;
+// The directory's records may fall short of the summary's span by this
+// much (seconds): the span is written from the same numbers, rounded.
+constexpr double span_slack_s = 1e-6;
+// A record's normalised time may leave [-1, 1] by rounding at its ends;
+// more than this means the record is not the one for the date.
+constexpr double record_span_slack = 1e-9;
+// Centres nest a few levels deep (a moon, its planet system's barycentre,
+// the Solar System's); a chain this long is a damaged file.
+constexpr int most_chain_links = 20;
+
+// The bodies and segments from one body up its chain of centres.
+struct CentreChain {
+    std::array<int, most_chain_links + 1> bodies; // bodies[0] is the body
+    std::array<int, most_chain_links> segments; // segments[i]: bodies[i] relative to bodies[i + 1]
+    int links;
+};
+
+std::string shortest(double value) {
+    std::array<char, 32> text{};
+    const auto result = std::to_chars(text.data(), text.data() + text.size(), value);
+    return std::string(text.data(), result.ptr);
+}
+
+std::string segment_label(int index) {
+    return "segment " + std::to_string(index + 1) + ": ";
+}
+
+double tdb_seconds(double jd_whole, double jd_fraction) {
+    return (jd_whole - j2000_julian_day) * seconds_per_day + jd_fraction * seconds_per_day;
+}
+
+// A directory word that must be a whole number in [least, most].
+bool whole_in(double word, double least, double most, std::int64_t* number) {
+    if (!(word >= least && word <= most) || word != std::floor(word)) {
+        return false;
+    }
+    *number = static_cast<std::int64_t>(word);
+    return true;
+}
+
+bool check_span(const DafSummary& summary, std::int64_t file_bytes, int index, std::string* error) {
+    if (!std::isfinite(summary.first_s) || !std::isfinite(summary.last_s)) {
+        *error = segment_label(index) + "its span is not finite";
+        return false;
+    }
+    if (summary.first_s > summary.last_s) {
+        *error = segment_label(index) + "its span ends before it begins";
+        return false;
+    }
+    if (summary.first_word < 1 || summary.last_word < summary.first_word) {
+        *error = segment_label(index) + "its words " + std::to_string(summary.first_word) + " to " +
+                 std::to_string(summary.last_word) + " are no span of the file";
+        return false;
+    }
+    if (summary.last_word > file_bytes / 8) {
+        *error = "truncated: segment " + std::to_string(index + 1) + " ends at word " +
+                 std::to_string(summary.last_word) + ", past the end of the file";
+        return false;
+    }
+    return true;
+}
+
+// Reads and checks the directory of a type 2 or 3 segment.
+bool read_directory(const SpkKernel& kernel, int index, SpkSegment* segment, std::string* error) {
+    const std::int64_t span_words = segment->last_word - segment->first_word + 1;
+    if (span_words < directory_words) {
+        *error =
+            segment_label(index) + "its " + std::to_string(span_words) + " words hold no directory";
+        return false;
+    }
+    std::array<double, directory_words> directory{};
+    if (!read_daf_words(kernel.fd, kernel.file_bytes, kernel.swap_bytes,
+                        segment->last_word - directory_words + 1, directory_words, directory.data(),
+                        error)) {
+        *error = segment_label(index) + *error;
+        return false;
+    }
+    for (const double word : directory) {
+        if (!std::isfinite(word)) {
+            *error = segment_label(index) + "its directory holds a value that is not finite";
+            return false;
+        }
+    }
+    segment->components = segment->type == chebyshev_position_type ? 3 : 6;
+    segment->init_s = directory[0];
+    segment->interval_s = directory[1];
+    std::int64_t record_words = 0;
+    const bool size_read =
+        whole_in(directory[2], record_header_words + segment->components,
+                 record_header_words + segment->components * most_coefficients, &record_words);
+    if (!size_read || (record_words - record_header_words) % segment->components != 0) {
+        *error = segment_label(index) + "record size " + shortest(directory[2]) +
+                 " does not fit type " + std::to_string(segment->type) + " (2 + " +
+                 std::to_string(segment->components) + " (degree + 1), degree below " +
+                 std::to_string(most_coefficients) + ")";
+        return false;
+    }
+    segment->record_words = static_cast<int>(record_words);
+    segment->coefficients =
+        static_cast<int>((record_words - record_header_words) / segment->components);
+    if (!whole_in(directory[3], 1, static_cast<double>(span_words), &segment->records) ||
+        segment->records * record_words + directory_words != span_words) {
+        *error = segment_label(index) + shortest(directory[3]) + " records of " +
+                 std::to_string(record_words) + " words and a directory of 4 do not fill its " +
+                 std::to_string(span_words) + " words";
+        return false;
+    }
+    const double end_s =
+        segment->init_s + static_cast<double>(segment->records) * segment->interval_s;
+    if (!(segment->interval_s > 0) || !std::isfinite(end_s) ||
+        segment->init_s > segment->first_s + span_slack_s ||
+        end_s < segment->last_s - span_slack_s) {
+        *error = segment_label(index) + "its records (" + std::to_string(segment->records) +
+                 " of " + shortest(segment->interval_s) + " s from " + shortest(segment->init_s) +
+                 " s) do not cover its span";
+        return false;
+    }
+    return true;
+}
+
+bool read_segment(const SpkKernel& kernel, const DafSummary& summary, int index,
+                  SpkSegment* segment, std::string* error) {
+    if (!check_span(summary, kernel.file_bytes, index, error)) {
+        return false;
+    }
+    *segment = SpkSegment{};
+    segment->target = summary.target;
+    segment->center = summary.center;
+    segment->frame = summary.frame;
+    segment->type = summary.type;
+    segment->first_s = summary.first_s;
+    segment->last_s = summary.last_s;
+    segment->first_word = summary.first_word;
+    segment->last_word = summary.last_word;
+    segment->cached_record = -1;
+    if (segment->type != chebyshev_position_type && segment->type != chebyshev_state_type) {
+        return true;
+    }
+    return read_directory(kernel, index, segment, error);
+}
+
+// The last segment in file order for body that covers the instant, or -1.
+int covering_segment(const SpkKernel& kernel, int body, double t_s) {
+    for (std::size_t i = kernel.segments.size(); i-- > 0;) {
+        const SpkSegment& segment = kernel.segments[i];
+        if (segment.target == body && t_s >= segment.first_s && t_s <= segment.last_s) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+bool in_chain(const CentreChain& chain, int body, int* position) {
+    for (int i = 0; i <= chain.links; ++i) {
+        if (chain.bodies[static_cast<std::size_t>(i)] == body) {
+            *position = i;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Follows body's centres at the instant until a body has no segment there,
+// or until stop_at is reached (the target's chain stops at the centre) or a
+// body of other is reached (the centre's chain stops on the target's).
+bool follow_centres(const SpkKernel& kernel, int body, double t_s, int stop_at,
+                    const CentreChain* other, CentreChain* chain, std::string* error) {
+    chain->bodies[0] = body;
+    chain->links = 0;
+    int ignored = 0;
+    while (body != stop_at && (other == nullptr || !in_chain(*other, body, &ignored))) {
+        const int segment = covering_segment(kernel, body, t_s);
+        if (segment < 0) {
+            return true;
+        }
+        const int centre = kernel.segments[static_cast<std::size_t>(segment)].center;
+        if (in_chain(*chain, centre, &ignored)) {
+            *error = "the chain of centres from body " + std::to_string(chain->bodies[0]) +
+                     " comes back to body " + std::to_string(centre);
+            return false;
+        }
+        if (chain->links == most_chain_links) {
+            *error = "the chain of centres from body " + std::to_string(chain->bodies[0]) +
+                     " is longer than " + std::to_string(most_chain_links);
+            return false;
+        }
+        chain->segments[static_cast<std::size_t>(chain->links)] = segment;
+        chain->links += 1;
+        chain->bodies[static_cast<std::size_t>(chain->links)] = centre;
+        body = centre;
+    }
+    return true;
+}
+
+bool body_in_file(const SpkKernel& kernel, int body) {
+    return std::any_of(kernel.segments.begin(), kernel.segments.end(), [body](const SpkSegment& s) {
+        return s.target == body || s.center == body;
+    });
+}
+
+// The two chains up to the first body they share: target's first
+// target_links segments added, center's first center_links subtracted.
+bool join_chains(const SpkKernel& kernel, int target, int center, double jd, double t_s,
+                 CentreChain* from_target, int* target_links, CentreChain* from_center,
+                 int* center_links, std::string* error) {
+    if (!follow_centres(kernel, target, t_s, center, nullptr, from_target, error)) {
+        return false;
+    }
+    if (from_target->bodies[static_cast<std::size_t>(from_target->links)] == center) {
+        *target_links = from_target->links;
+        *center_links = 0;
+        return true;
+    }
+    if (!follow_centres(kernel, center, t_s, target, from_target, from_center, error)) {
+        return false;
+    }
+    int shared = 0;
+    if (in_chain(*from_target, from_center->bodies[static_cast<std::size_t>(from_center->links)],
+                 &shared)) {
+        *target_links = shared;
+        *center_links = from_center->links;
+        return true;
+    }
+    for (const int body : {target, center}) {
+        if (!body_in_file(kernel, body)) {
+            *error = "body " + std::to_string(body) + " is not in the file";
+            return false;
+        }
+    }
+    *error = "no segment covers body " + std::to_string(target) + " relative to " +
+             std::to_string(center) + " at JD " + shortest(jd);
+    return false;
+}
+
+bool segment_readable(const SpkSegment& segment, int index, std::string* error) {
+    if (segment.type != chebyshev_position_type && segment.type != chebyshev_state_type) {
+        *error = segment_label(index) + "type " + std::to_string(segment.type) +
+                 " is not read (only types 2 and 3)";
+        return false;
+    }
+    if (segment.frame != j2000_frame) {
+        *error = segment_label(index) + "frame " + std::to_string(segment.frame) +
+                 " is not read (only frame 1, J2000)";
+        return false;
+    }
+    return true;
+}
+
+// Reads record number into the segment's cache and checks its words.
+bool load_record(const SpkKernel& kernel, int index, SpkSegment* segment, std::int64_t record,
+                 std::string* error) {
+    segment->cached_record = -1;
+    segment->cached_words.resize(static_cast<std::size_t>(segment->record_words));
+    const std::int64_t first_word = segment->first_word + record * segment->record_words;
+    if (!read_daf_words(kernel.fd, kernel.file_bytes, kernel.swap_bytes, first_word,
+                        segment->record_words, segment->cached_words.data(), error)) {
+        *error = segment_label(index) + *error;
+        return false;
+    }
+    const bool finite = std::all_of(segment->cached_words.begin(), segment->cached_words.end(),
+                                    [](double word) { return std::isfinite(word); });
+    if (!finite || !(segment->cached_words[1] > 0)) {
+        *error =
+            segment_label(index) + "record " + std::to_string(record + 1) +
+            (finite ? " has a radius that is not positive" : " holds a value that is not finite");
+        return false;
+    }
+    segment->cached_record = record;
+    return true;
+}
+
+// Adds sign times the segment's state at the instant to state.
+bool add_segment_state(SpkKernel* kernel, int index, double jd_whole, double jd_fraction,
+                       double t_s, double sign, SpkState* state, std::string* error) {
+    SpkSegment& segment = kernel->segments[static_cast<std::size_t>(index)];
+    if (!segment_readable(segment, index, error)) {
+        return false;
+    }
+    const double place = std::floor((t_s - segment.init_s) / segment.interval_s);
+    const double last_record = static_cast<double>(segment.records - 1);
+    const std::int64_t record = static_cast<std::int64_t>(std::clamp(place, 0.0, last_record));
+    if (record != segment.cached_record && !load_record(*kernel, index, &segment, record, error)) {
+        return false;
+    }
+    const double* words = segment.cached_words.data();
+    const double midpoint_s = words[0];
+    const double radius_s = words[1];
+    // The offset from the midpoint before the fraction is added, so that the
+    // fraction's digits are not lost in the seconds since J2000.
+    const double offset_s = ((jd_whole - j2000_julian_day) * seconds_per_day - midpoint_s) +
+                            jd_fraction * seconds_per_day;
+    const double x = offset_s / radius_s;
+    if (!(std::fabs(x) <= 1 + record_span_slack)) {
+        *error = segment_label(index) + "record " + std::to_string(record + 1) +
+                 " does not span JD " + shortest(jd_whole + jd_fraction);
+        return false;
+    }
+    double position[3];
+    double velocity[3];
+    const double* coefficients = words + record_header_words;
+    if (segment.type == chebyshev_position_type) {
+        double derivative[3];
+        chebyshev_sum_and_derivative(coefficients, segment.coefficients, x, position, derivative);
+        for (int axis = 0; axis < 3; ++axis) {
+            velocity[axis] = derivative[axis] / radius_s;
+        }
+    } else {
+        chebyshev_sum(coefficients, segment.coefficients, x, position);
+        const double* velocity_coefficients =
+            coefficients + static_cast<std::ptrdiff_t>(3) * segment.coefficients;
+        chebyshev_sum(velocity_coefficients, segment.coefficients, x, velocity);
+    }
+    for (int axis = 0; axis < 3; ++axis) {
+        state->position_km[axis] += sign * position[axis];
+        state->velocity_km_per_s[axis] += sign * velocity[axis];
+    }
+    return true;
+}
+
+bool finite_state(const SpkState& state) {
+    for (int axis = 0; axis < 3; ++axis) {
+        if (!std::isfinite(state.position_km[axis]) ||
+            !std::isfinite(state.velocity_km_per_s[axis])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Whether every segment the chains use at the instant can be read.
+bool chain_readable(const SpkKernel& kernel, int target, int center, double t_s) {
+    CentreChain from_target{};
+    CentreChain from_center{};
+    int target_links = 0;
+    int center_links = 0;
+    std::string ignored;
+    if (!join_chains(kernel, target, center, 0, t_s, &from_target, &target_links, &from_center,
+                     &center_links, &ignored)) {
+        return false;
+    }
+    for (int i = 0; i < target_links; ++i) {
+        const int index = from_target.segments[static_cast<std::size_t>(i)];
+        if (!segment_readable(kernel.segments[static_cast<std::size_t>(index)], index, &ignored)) {
+            return false;
+        }
+    }
+    for (int i = 0; i < center_links; ++i) {
+        const int index = from_center.segments[static_cast<std::size_t>(i)];
+        if (!segment_readable(kernel.segments[static_cast<std::size_t>(index)], index, &ignored)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool open_spk_kernel(const char* path, SpkKernel* kernel, std::string* error) {
+    *kernel = SpkKernel{};
+    // Not blocking, so that a named pipe given as the kernel is refused at
+    // once rather than waited on.
+    const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        *error = std::strerror(errno);
+        return false;
+    }
+    struct stat status {};
+    if (fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
+        *error = std::strerror(S_ISDIR(status.st_mode) ? EISDIR : errno);
+        (void)close(fd);
+        return false;
+    }
+    kernel->fd = fd;
+    kernel->file_bytes = status.st_size;
+    std::vector<DafSummary> summaries;
+    bool read = read_daf_summaries(fd, kernel->file_bytes, &kernel->swap_bytes, &summaries, error);
+    kernel->segments.resize(read ? summaries.size() : 0);
+    for (std::size_t i = 0; read && i < summaries.size(); ++i) {
+        read =
+            read_segment(*kernel, summaries[i], static_cast<int>(i), &kernel->segments[i], error);
+    }
+    if (!read) {
+        close_spk_kernel(kernel);
+    }
+    return read;
+}
+
+void close_spk_kernel(SpkKernel* kernel) {
+    if (kernel->fd >= 0) {
+        (void)close(kernel->fd);
+    }
+    *kernel = SpkKernel{};
+}
+
+bool spk_state(SpkKernel* kernel, int target, int center, double tdb_jd_whole,
+               double tdb_jd_fraction, SpkState* state, std::string* error) {
+    *state = SpkState{};
+    if (target == center) {
+        return true;
+    }
+    const double t_s = tdb_seconds(tdb_jd_whole, tdb_jd_fraction);
+    const double jd = tdb_jd_whole + tdb_jd_fraction;
+    if (!std::isfinite(t_s)) {
+        *error = "the date is not finite";
+        return false;
+    }
+    CentreChain from_target;
+    CentreChain from_center;
+    int target_links = 0;
+    int center_links = 0;
+    if (!join_chains(*kernel, target, center, jd, t_s, &from_target, &target_links, &from_center,
+                     &center_links, error)) {
+        return false;
+    }
+    for (int i = 0; i < target_links; ++i) {
+        if (!add_segment_state(kernel, from_target.segments[static_cast<std::size_t>(i)],
+                               tdb_jd_whole, tdb_jd_fraction, t_s, 1.0, state, error)) {
+            return false;
+        }
+    }
+    for (int i = 0; i < center_links; ++i) {
+        if (!add_segment_state(kernel, from_center.segments[static_cast<std::size_t>(i)],
+                               tdb_jd_whole, tdb_jd_fraction, t_s, -1.0, state, error)) {
+            return false;
+        }
+    }
+    if (!finite_state(*state)) {
+        *error = "the state of body " + std::to_string(target) + " relative to " +
+                 std::to_string(center) + " at JD " + shortest(jd) + " is not finite";
+        return false;
+    }
+    return true;
+}
+
+bool spk_covers(const SpkKernel& kernel, int target, int center, double first_tdb_jd,
+                double last_tdb_jd) {
+    if (!(first_tdb_jd <= last_tdb_jd) || !std::isfinite(first_tdb_jd) ||
+        !std::isfinite(last_tdb_jd)) {
+        return false;
+    }
+    if (target == center) {
+        return true;
+    }
+    // The segments that cover a date change only at their ends: the chains
+    // are the same between two consecutive ends, so each end inside the
+    // span and a date between each two are enough.
+    const double first_s = tdb_seconds(first_tdb_jd, 0);
+    const double last_s = tdb_seconds(last_tdb_jd, 0);
+    std::vector<double> ends = {first_s, last_s};
+    for (const SpkSegment& segment : kernel.segments) {
+        for (const double end_s : {segment.first_s, segment.last_s}) {
+            if (end_s > first_s && end_s < last_s) {
+                ends.push_back(end_s);
+            }
+        }
+    }
+    std::sort(ends.begin(), ends.end());
+    for (std::size_t i = 0; i < ends.size(); ++i) {
+        if (!chain_readable(kernel, target, center, ends[i])) {
+            return false;
+        }
+        if (i + 1 < ends.size() &&
+            !chain_readable(kernel, target, center, ends[i] / 2 + ends[i + 1] / 2)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace orbpos

@@ -1,0 +1,85 @@
+// An SPK ephemeris kernel (a NAIF DAF file of Chebyshev segments, types 2
+// and 3, in J2000/ICRF axes and TDB), read in place: its segments' summaries
+// and directories at open, each record of coefficients when a date needs
+// it, the last record of every segment kept for the next date.
+//
+// Every function that can fail returns false and puts the reason in *error:
+// lower case, without the file's name, for the message "command: FILE:
+// reason".  Nothing in the file is trusted: every size, pointer and value
+// is checked before it is used.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace orbpos {
+
+// A body's position and velocity relative to another, ICRF axes.
+struct SpkState {
+    double position_km[3];
+    double velocity_km_per_s[3];
+};
+
+// One segment as its summary and, for types 2 and 3, its directory give it.
+struct SpkSegment {
+    int target;              // NAIF id of the body
+    int center;              // NAIF id of the body it is given relative to
+    int frame;               // NAIF frame id; only 1 (J2000) is read
+    int type;                // SPK data type; only 2 and 3 are read
+    double first_s;          // first instant covered, TDB seconds past J2000
+    double last_s;           // last instant covered, TDB seconds past J2000
+    std::int64_t first_word; // DAF address (1 = the file's first 8 bytes)
+    std::int64_t last_word;  // DAF address of its last word
+    // The directory (types 2 and 3): records of equal length from init_s.
+    double init_s;        // start of the first record, TDB seconds past J2000
+    double interval_s;    // length of each record, seconds
+    int record_words;     // RSIZE: midpoint, radius, coefficients
+    std::int64_t records; // N
+    int coefficients;     // per component: degree + 1
+    int components;       // 3 (type 2: position) or 6 (type 3: and velocity)
+    // The cached record: its number (-1: none) and its words, validated.
+    std::int64_t cached_record;
+    std::vector<double> cached_words;
+};
+
+struct SpkKernel {
+    int fd = -1;             // the open file, or -1
+    bool swap_bytes = false; // the file's byte order is not this machine's
+    std::int64_t file_bytes = 0;
+    std::vector<SpkSegment> segments; // in file order
+};
+
+// Opens an SPK file and reads its file record, summaries and segment
+// directories.
+//   path    the file's path
+//   kernel  filled on success; on failure left closed
+// Returns false with the reason when the file cannot be read or is no
+// well-formed SPK file: not a DAF/SPK file, truncated, a summary chain that
+// loops or points past the end, a type 2 or 3 segment whose sizes or span
+// disagree.  Segments of other types or frames are kept and refused only
+// when a date needs them.
+bool open_spk_kernel(const char* path, SpkKernel* kernel, std::string* error);
+
+// Closes the file and frees the segments; a closed kernel may be closed again.
+void close_spk_kernel(SpkKernel* kernel);
+
+// The state of target relative to center at one instant, through the chain
+// of centres of the segments that cover it (the last segment in file order
+// that covers a body at a date is the one used).
+//   target, center                 NAIF ids (0 solar-system barycentre, 10 the Sun, 399 the Earth,
+//   ...) tdb_jd_whole + tdb_jd_fraction the instant, TDB Julian Day, split for precision state
+//   filled on success: km and km/s, ICRF axes
+// Returns false with the reason: no segment covers the body at the date, the
+// body is not in the file, its centres loop, the segment it needs is of a type
+// or frame not read, or a record read for it is damaged.
+bool spk_state(SpkKernel* kernel, int target, int center, double tdb_jd_whole,
+               double tdb_jd_fraction, SpkState* state, std::string* error);
+
+// Whether spk_state can give target relative to center at every instant of
+// [first_tdb_jd, last_tdb_jd] (TDB Julian Days) from the kernel's segments,
+// their types and frames; the records themselves are checked only when read.
+bool spk_covers(const SpkKernel& kernel, int target, int center, double first_tdb_jd,
+                double last_tdb_jd);
+
+} // namespace orbpos
