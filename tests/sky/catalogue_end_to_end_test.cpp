@@ -456,20 +456,20 @@ std::vector<long> refused_lines(const std::string& err, const std::string& file)
 // and one rule says so for both: every line before them is refused.
 TEST(SkyCatalogue, OneHeaderRuleForBothCommands) {
     struct Case {
-        int prose_lines;
         std::size_t prose_bytes; // each line's, with its line feed
-        bool dashes;
         std::size_t refused;
         const char* why;
+        int prose_lines;
+        bool dashes;
     };
     const Case cases[] = {
-        {1500, 40, true, 0, "1,500 lines of prose, then the dashes"},
-        {2047, 40, true, 0, "the dashes as the 2048th line, the most a header has"},
-        {2048, 40, true, 2049, "the dashes as the 2049th: no header, and they are refused too"},
-        {990, 262, true, 0, "259,583 bytes with the dashes' 203"},
-        {1100, 262, true, 1101, "288,403 bytes: beyond 256 KiB"},
-        {30, 40, false, 30, "no dashes at all: read from the first line"},
-        {0, 40, true, 0, "the dashes first"},
+        {40, 0, "1,500 lines of prose, then the dashes", 1500, true},
+        {40, 0, "the dashes as the 2048th line, the most a header has", 2047, true},
+        {40, 2049, "the dashes as the 2049th: no header, and they are refused too", 2048, true},
+        {262, 0, "259,583 bytes with the dashes' 203", 990, true},
+        {262, 1101, "288,403 bytes: beyond 256 KiB", 1100, true},
+        {40, 30, "no dashes at all: read from the first line", 30, false},
+        {40, 0, "the dashes first", 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
