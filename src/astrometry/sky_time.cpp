@@ -1,106 +1,31 @@
 #include "astrometry/sky_time.hpp"
 
-#include "base/finite_number.hpp"
+#include "base/date_text.hpp"
 
-#include <cmath>
-#include <cstring>
 #include <erfa.h>
 
 namespace orbpos {
 namespace {
 
-struct CalendarFields {
-    int year;
-    int month;
-    int day;
-    int hour;
-    int minute;
-    double second;
-};
-
-// Reads exactly `digits` decimal digits at *text and moves past them.
-bool take_digits(const char** text, int digits, int* value) {
-    *value = 0;
-    for (int i = 0; i < digits; ++i) {
-        const char c = (*text)[i];
-        if (c < '0' || c > '9') {
-            return false;
+// The Julian Day of a date read as calendar fields or as now, in its scale.
+const char* julian_day_of(const DateText& read, TimeScale scale, GivenDate* date) {
+    if (read.form == DateForm::now) {
+        GivenDate utc = {};
+        if (!julian_day_in_scale(read.fields, TimeScale::utc, &utc.jd1, &utc.jd2)) {
+            return malformed_date_reason;
         }
-        *value = *value * 10 + (c - '0');
-    }
-    *text += digits;
-    return true;
-}
-
-// The year: an optional minus sign and one to six digits.
-bool take_year(const char** text, int* year) {
-    const bool negative = **text == '-';
-    const char* digits = negative ? *text + 1 : *text;
-    int value = 0;
-    int count = 0;
-    while (digits[count] >= '0' && digits[count] <= '9') {
-        if (++count > 6) {
-            return false;
+        *date = utc;
+        if (scale == TimeScale::tt) {
+            tt_of_utc(utc.jd1, utc.jd2, &date->jd1, &date->jd2);
         }
-        value = value * 10 + (digits[count - 1] - '0');
+        return nullptr;
     }
-    *year = negative ? -value : value;
-    *text = digits + count;
-    return count > 0;
-}
-
-bool take_fields(const char* text, CalendarFields* f) {
-    *f = CalendarFields{};
-    if (!take_year(&text, &f->year) || *text++ != '-' || !take_digits(&text, 2, &f->month) ||
-        *text++ != '-' || !take_digits(&text, 2, &f->day)) {
-        return false;
+    if (read.fields.utc && scale == TimeScale::tt) {
+        return zone_in_tt_reason;
     }
-    if (*text == '\0') {
-        return true;
-    }
-    if (*text++ != 'T' || !take_digits(&text, 2, &f->hour) || *text++ != ':' ||
-        !take_digits(&text, 2, &f->minute)) {
-        return false;
-    }
-    if (*text != ':') {
-        return *text == '\0';
-    }
-    ++text;
-    int whole = 0;
-    if (!take_digits(&text, 2, &whole)) {
-        return false;
-    }
-    // The second's fraction, any number of digits, read as one number.
-    const char* fraction_end = text;
-    if (*text == '.') {
-        do {
-            ++fraction_end;
-        } while (*fraction_end >= '0' && *fraction_end <= '9');
-        if (fraction_end == text + 1) {
-            return false;
-        }
-    }
-    double fraction = 0;
-    if (fraction_end != text && !parse_finite(text, fraction_end, &fraction)) {
-        return false;
-    }
-    // A fraction of nines may round the sum up to the next second, which
-    // the minute may not have: the sum stays below it.
-    f->second = std::fmin(whole + fraction, std::nextafter(whole + 1.0, 0.0));
-    return *fraction_end == '\0';
-}
-
-bool parse_calendar(const char* text, TimeScale scale, GivenDate* date) {
-    CalendarFields f = {};
-    if (!take_fields(text, &f)) {
-        return false;
-    }
-    // eraDtf2d checks the day, hour and minute; its status 1 is a dubious
-    // year, fine here, and 2 (or 3) a second past the day's end: a 60th
-    // second is a time only on the day of a leap second, in UTC.
-    const int status = eraDtf2d(scale == TimeScale::utc ? "UTC" : "TT", f.year, f.month, f.day,
-                                f.hour, f.minute, f.second, &date->jd1, &date->jd2);
-    return (status == 0 || status == 1) && (scale == TimeScale::utc || f.second < 60);
+    return julian_day_in_scale(utc_fields_of(read.fields), scale, &date->jd1, &date->jd2)
+               ? nullptr
+               : malformed_date_reason;
 }
 
 } // namespace
@@ -109,16 +34,24 @@ bool convertible_date(double jd, TimeScale scale) {
     return scale == TimeScale::tt || jd >= first_utc_jd;
 }
 
-DateCheck parse_sky_date(const char* text, TimeScale scale, GivenDate* date) {
-    double jd = 0;
-    // A Julian Day first (its exponent may have a minus), else the calendar.
-    if (parse_finite(text, text + std::strlen(text), &jd)) {
-        *date = GivenDate{jd, 0.0};
-    } else if (!parse_calendar(text, scale, date)) {
+DateCheck read_sky_date(const char* text, TimeScale scale, GivenDate* date, const char** reason) {
+    DateText read = {};
+    *reason = read_date_text(text, &read);
+    if (*reason == nullptr && read.form == DateForm::julian_day) {
+        *date = GivenDate{read.julian_day, 0.0};
+    } else if (*reason == nullptr) {
+        *reason = julian_day_of(read, scale, date);
+    }
+    if (*reason != nullptr) {
         return DateCheck::malformed;
     }
     return convertible_date(date->jd1 + date->jd2, scale) ? DateCheck::valid
                                                           : DateCheck::before_utc;
+}
+
+DateCheck parse_sky_date(const char* text, TimeScale scale, GivenDate* date) {
+    const char* reason = nullptr;
+    return read_sky_date(text, scale, date, &reason);
 }
 
 SkyTime sky_time_of(double jd1, double jd2, TimeScale scale, double ut1_minus_utc_s) {

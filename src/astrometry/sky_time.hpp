@@ -2,6 +2,8 @@
 // that the sky is computed at.
 #pragma once
 
+#include "base/time_scale.hpp"
+
 namespace orbpos {
 
 // One date in the two time scales the sky needs, each as a two-part Julian
@@ -12,8 +14,6 @@ struct SkyTime {
     double ut1_jd1; // UT1, days (used only for a site)
     double ut1_jd2;
 };
-
-enum class TimeScale : unsigned char { utc, tt };
 
 // The first UTC date ERFA's table of TAI - UTC holds: 1960-01-01 0h, JD.
 inline constexpr double first_utc_jd = 2436934.5;
@@ -37,14 +37,20 @@ struct GivenDate {
 enum class DateCheck { valid, malformed, before_utc };
 
 // Reads a date argument.
-//   text   a Julian Day (a decimal number), or YYYY-MM-DD[THH:MM[:SS[.fff]]]
-//          (Gregorian, the year of one to six digits, negative counted
-//          astronomically; in UTC a leap second's 23:59:60 is a time of its
-//          day, and that day's fraction counts 86401 seconds)
-//   scale  the scale the date is given in
+//   text    as read_date_text reads it: a Julian Day (a decimal number),
+//           YYYY-MM-DD[THH:MM[:SS[.fff]]] with Z or an offset from UTC after
+//           a time (UTC only), or now (the clock's UTC, in the scale given)
+//           (Gregorian, the year of one to six digits, negative counted
+//           astronomically; in UTC a leap second's 23:59:60 is a time of its
+//           day, and that day's fraction counts 86401 seconds)
+//   scale   the scale the date is given in
+//   reason  set for malformed: the reason in words for a message
 // Returns malformed for any other text or a date that does not exist, and
 // before_utc for a UTC date before first_utc_jd (UTC had no defined offset
 // from TAI then).
+DateCheck read_sky_date(const char* text, TimeScale scale, GivenDate* date, const char** reason);
+
+// read_sky_date without the reason.
 DateCheck parse_sky_date(const char* text, TimeScale scale, GivenDate* date);
 
 // Whether a date in a scale can be converted (a UTC date from 1960 on).

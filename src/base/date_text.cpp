@@ -7,11 +7,19 @@
 #include "base/julian_day.hpp"
 
 #include <charconv>
-#include <cmath>
 #include <cstring>
+#include <ctime>
 
 namespace orbpos {
 namespace {
+
+constexpr char too_long_reason[] = "longer than 100 bytes, which no date is";
+constexpr char offset_range_reason[] = "the offset from UTC is beyond 14:00 either way";
+constexpr char offset_minutes_reason[] = "the offset's minutes are above 59";
+constexpr char clock_reason[] = "the system clock cannot be read";
+static_assert(date_text_bytes_max == 100, "too_long_reason names the bound");
+
+constexpr long seconds_per_whole_day = 86400;
 
 // Reads exactly `digits` decimal digits at *text and moves past them.
 bool take_digits(const char** text, int digits, int* value) {
@@ -24,6 +32,14 @@ bool take_digits(const char** text, int digits, int* value) {
         *value = *value * 10 + (c - '0');
     }
     *text += digits;
+    return true;
+}
+
+bool take_char(const char** text, char wanted) {
+    if (**text != wanted) {
+        return false;
+    }
+    ++*text;
     return true;
 }
 
@@ -43,80 +59,199 @@ bool take_year(const char** text, long* year) {
     return parsed.ec == std::errc{} && parsed.ptr == end;
 }
 
-// The seconds and their fraction, "SS" or "SS.fff", at the end of the text.
-bool take_seconds(const char* text, double* seconds) {
-    int whole = 0;
-    const char* start = text;
-    if (!take_digits(&text, 2, &whole) || whole >= 60) {
-        return false;
-    }
-    if (*text == '\0') {
-        *seconds = whole;
+// ":SS" or ":SS.fff" (at least one digit after the point), or nothing.
+bool take_seconds(const char** text, CalendarFields* f) {
+    if (**text != ':') {
         return true;
     }
-    if (*text != '.' || text[1] < '0' || text[1] > '9') {
+    const char* start = ++*text;
+    if (!take_digits(text, 2, &f->second)) {
         return false;
     }
-    const char* end = text + std::strlen(text);
-    const auto parsed = std::from_chars(start, end, *seconds, std::chars_format::fixed);
-    // A second below 60 may round to 60: the next minute's start, as it should.
-    return parsed.ec == std::errc{} && parsed.ptr == end;
+    if (**text == '.') {
+        const char* digits = *text + 1;
+        const char* end = digits;
+        while (*end >= '0' && *end <= '9') {
+            ++end;
+        }
+        if (end == digits) {
+            return false;
+        }
+        *text = end;
+    }
+    // One decimal, rounded once: a second just below 60 may round to 60,
+    // the minute's end, as the nearest double of that instant.
+    const auto parsed =
+        std::from_chars(start, *text, f->second_with_fraction, std::chars_format::fixed);
+    return parsed.ec == std::errc{} && parsed.ptr == *text;
 }
 
-// THH:MM, THH:MM:SS or THH:MM:SS.fff, or nothing; the seconds since midnight.
-bool take_time(const char* text, double* seconds) {
+// An offset's sign and digits: +HH, +HHMM or +HH:MM (or -), as minutes.
+bool take_offset(const char** text, int* hours, int* minutes) {
+    *minutes = 0;
+    if (!take_digits(text, 2, hours)) {
+        return false;
+    }
+    if (**text == '\0') {
+        return true;
+    }
+    const bool colon = take_char(text, ':');
+    return take_digits(text, 2, minutes) && (colon || **text == '\0');
+}
+
+// Z, an offset, or nothing, after a time; the reason if the offset is out
+// of range, else nullptr with *well_formed telling whether it was one.
+const char* take_zone(const char** text, CalendarFields* f, bool* well_formed) {
+    *well_formed = true;
+    if (take_char(text, 'Z')) {
+        f->utc = true;
+        return nullptr;
+    }
+    const char sign = **text;
+    if (sign != '+' && sign != '-') {
+        return nullptr;
+    }
+    ++*text;
     int hours = 0;
     int minutes = 0;
-    double secs = 0;
-    if (*text == '\0') {
-        *seconds = 0;
-        return true;
+    if (!take_offset(text, &hours, &minutes)) {
+        *well_formed = false;
+        return nullptr;
     }
-    if (*text++ != 'T' || !take_digits(&text, 2, &hours) || *text++ != ':' ||
-        !take_digits(&text, 2, &minutes) || hours >= 24 || minutes >= 60) {
-        return false;
+    f->utc = true;
+    if (**text != '\0') {
+        *well_formed = false;
+        return nullptr;
     }
-    if (*text == ':' && !take_seconds(text + 1, &secs)) {
-        return false;
+    if (minutes > 59) {
+        return offset_minutes_reason;
     }
-    if (*text != ':' && *text != '\0') {
-        return false;
+    const int offset = hours * 60 + minutes;
+    if (offset > utc_offset_minutes_max) {
+        return offset_range_reason;
     }
-    // Whole seconds are exact; a fraction is rounded once more here.
-    *seconds = to_double(to_extended((hours * 60 + minutes) * 60) + secs);
-    return true;
+    f->utc_offset_minutes = sign == '-' ? -offset : offset;
+    return nullptr;
 }
 
-bool parse_calendar_date(const char* text, double* julian_day) {
-    long year = 0;
-    int month = 0;
-    int day = 0;
-    double seconds = 0;
-    if (!take_year(&text, &year) || !take_digits(&text, 2, &month) || *text++ != '-' ||
-        !take_digits(&text, 2, &day) || !take_time(text, &seconds)) {
-        return false;
+const char* read_calendar(const char* text, CalendarFields* f) {
+    *f = CalendarFields{};
+    if (!take_year(&text, &f->year) || !take_digits(&text, 2, &f->month) ||
+        !take_char(&text, '-') || !take_digits(&text, 2, &f->day)) {
+        return malformed_date_reason;
     }
-    if (!is_real_gregorian_date(year, month, day)) {
-        return false;
+    const char* zone_reason = nullptr;
+    if (take_char(&text, 'T')) {
+        bool well_formed = false;
+        if (!take_digits(&text, 2, &f->hour) || !take_char(&text, ':') ||
+            !take_digits(&text, 2, &f->minute) || !take_seconds(&text, f)) {
+            return malformed_date_reason;
+        }
+        zone_reason = take_zone(&text, f, &well_formed);
+        if (!well_formed) {
+            return malformed_date_reason;
+        }
     }
-    const double day_with_time = to_double(to_extended(day) + seconds / seconds_per_day);
-    // Years of six digits keep every term of the formula far from overflow.
-    *julian_day = julian_day_from_calendar(static_cast<double>(year), month, day_with_time);
-    return true;
+    if (*text != '\0' || !is_real_gregorian_date(f->year, f->month, f->day) || f->hour >= 24 ||
+        f->minute >= 60 || f->second > 60) {
+        return malformed_date_reason;
+    }
+    return zone_reason;
 }
 
-bool parse_julian_day(const char* text, double* julian_day) {
-    return parse_finite(text, text + std::strlen(text), julian_day);
+// The system clock's UTC: POSIX time counts every UTC day as 86400 s.
+const char* read_now(CalendarFields* f) {
+    timespec now = {};
+    if (clock_gettime(CLOCK_REALTIME, &now) != 0) {
+        return clock_reason;
+    }
+    const long seconds = now.tv_sec;
+    long days = seconds / seconds_per_whole_day;
+    long of_day = seconds % seconds_per_whole_day;
+    if (of_day < 0) {
+        of_day += seconds_per_whole_day;
+        --days;
+    }
+    *f = CalendarFields{};
+    gregorian_date_of_days(days, &f->year, &f->month, &f->day);
+    f->hour = static_cast<int>(of_day / 3600);
+    f->minute = static_cast<int>(of_day / 60 % 60);
+    f->second = static_cast<int>(of_day % 60);
+    f->second_with_fraction = f->second + static_cast<double>(now.tv_nsec) * 1e-9;
+    f->utc = true;
+    return nullptr;
 }
 
 } // namespace
 
+const char* read_date_text(const char* text, DateText* date) {
+    if (strnlen(text, date_text_bytes_max + 1) > date_text_bytes_max) {
+        return too_long_reason;
+    }
+    DateText read = {};
+    const char* reason = nullptr;
+    if (std::strcmp(text, "now") == 0) {
+        read.form = DateForm::now;
+        reason = read_now(&read.fields);
+    } else if (parse_finite(text, text + std::strlen(text), &read.julian_day)) {
+        // A number, its exponent's minus too; no calendar date is a number.
+        read.form = DateForm::julian_day;
+    } else {
+        read.form = DateForm::calendar;
+        reason = read_calendar(text, &read.fields);
+    }
+    if (reason == nullptr) {
+        *date = read;
+    }
+    return reason;
+}
+
+CalendarFields utc_fields_of(const CalendarFields& fields) {
+    CalendarFields utc = fields;
+    utc.utc_offset_minutes = 0;
+    if (!fields.utc || fields.utc_offset_minutes == 0) {
+        return utc;
+    }
+    constexpr int minutes_per_whole_day = 1440;
+    int minutes = fields.hour * 60 + fields.minute - fields.utc_offset_minutes;
+    int day_step = 0;
+    if (minutes < 0) {
+        minutes += minutes_per_whole_day;
+        day_step = -1;
+    } else if (minutes >= minutes_per_whole_day) {
+        minutes -= minutes_per_whole_day;
+        day_step = 1;
+    }
+    utc.hour = minutes / 60;
+    utc.minute = minutes % 60;
+    const long days = days_of_gregorian_date(fields.year, fields.month, fields.day) + day_step;
+    gregorian_date_of_days(days, &utc.year, &utc.month, &utc.day);
+    return utc;
+}
+
+double julian_day_of_fields(const CalendarFields& f) {
+    // Whole seconds are exact; a fraction is rounded once more here.
+    const double seconds =
+        to_double(to_extended((f.hour * 60 + f.minute) * 60) + f.second_with_fraction);
+    const double day_with_time = to_double(to_extended(f.day) + seconds / seconds_per_day);
+    // Years of six digits keep every term of the formula far from overflow.
+    return julian_day_from_calendar(static_cast<double>(f.year), f.month, day_with_time);
+}
+
 bool parse_date_text(const char* text, double* julian_day) {
-    // A number, its exponent's minus too, is a Julian Day; no calendar date is a number.
-    if (parse_julian_day(text, julian_day)) {
+    DateText date = {};
+    if (read_date_text(text, &date) != nullptr) {
+        return false;
+    }
+    if (date.form == DateForm::julian_day) {
+        *julian_day = date.julian_day;
         return true;
     }
-    return parse_calendar_date(text, julian_day);
+    if (date.form != DateForm::calendar || date.fields.utc || date.fields.second >= 60) {
+        return false;
+    }
+    *julian_day = julian_day_of_fields(date.fields);
+    return true;
 }
 
 } // namespace orbpos

@@ -2,11 +2,11 @@
 
 #include "base/command_options.hpp"
 #include "base/console_break.hpp"
-#include "base/date_text.hpp"
 #include "base/exit_status.hpp"
 #include "base/finite_number.hpp"
 #include "base/message.hpp"
 #include "base/named_input.hpp"
+#include "base/time_scale.hpp"
 #include "base/write_whole.hpp"
 #include "fit/element_fit.hpp"
 #include "fit/ephemeris_table.hpp"
@@ -30,6 +30,8 @@ struct Options {
     int degree = default_fit_degree;
     bool epoch_given = false;
     double epoch_jd = 0;
+    const char* epoch_text = nullptr;   // -e as given
+    const char* epoch_reason = nullptr; // why it is no date, where it has the form of one
     const char* comment = nullptr;
     const char* output = nullptr; // -o: the file to write, else standard output
     const char* table = nullptr;
@@ -57,7 +59,13 @@ bool read_options(Options& options, int argc, char* argv[]) {
             options.degree = static_cast<int>(value);
             break;
         case 'e':
-            if (!parse_date_text(optarg, &options.epoch_jd)) {
+            options.epoch_text = optarg;
+            options.epoch_reason = read_tt_date_text(optarg, &options.epoch_jd);
+            if (options.epoch_reason != nullptr) {
+                // A text that is no date at all is a usage error.
+                if (options.epoch_reason == malformed_date_reason) {
+                    options.epoch_reason = nullptr;
+                }
                 return false;
             }
             options.epoch_given = true;
@@ -162,6 +170,9 @@ int run_fit(int argc, char* argv[]) {
     install_break_handler_for_files();
     Options options;
     if (!read_options(options, argc, argv)) {
+        if (options.epoch_reason != nullptr) {
+            return fail(std::string(options.epoch_text) + ": " + options.epoch_reason);
+        }
         return usage_error(usage);
     }
     if (options.comment != nullptr && std::strlen(options.comment) > longest_fit_comment) {

@@ -5,6 +5,7 @@
 #include "base/message.hpp"
 #include "base/named_input.hpp"
 #include "base/write_whole.hpp"
+#include "catalogue/mpc_header.hpp"
 #include "catalogue/mpc_orbit.hpp"
 #include "import/element_file_writer.hpp"
 #include "import/element_text.hpp"
@@ -22,10 +23,6 @@ namespace {
 
 // Orbit lines are 202 bytes; a longer line is no orbit line.
 constexpr std::size_t line_buffer_size = 1024;
-
-// Lines before MPCORB.DAT's line of dashes that may be its header: held
-// until the dashes show they were, or an orbit line that they were not.
-constexpr int most_header_lines = 200;
 
 struct Options {
     const char* directory = ".";
@@ -46,11 +43,11 @@ struct HeldLine {
 struct Source {
     const char* label; // the file name in messages
     long line_number;
-    bool orbit_seen;
     long orbit_lines; // lines with an orbit line's layout, valid or not
-    bool header_ended;
+    MpcHeaderScan header;
+    // The refusals of lines that may be header, held until its verdict.
     int held_count;
-    HeldLine held[most_header_lines];
+    HeldLine held[mpc_header_lines_max];
 };
 
 // An orbit kept back under -n, to be written once the input shows it is the only one.
@@ -254,14 +251,16 @@ void take_orbit(Import& run, const Source& source, const MpcOrbit& orbit, const 
 }
 
 void take_line(Import& run, Source& source, const char* text, std::size_t length) {
-    const MpcLineKind kind = mpc_line_kind(text, length);
-    const bool maybe_header = !source.orbit_seen && !source.header_ended;
-    if (kind == MpcLineKind::blank) {
+    const HeaderLine header = next_header_line(source.header, text, length, false);
+    if (header == HeaderLine::header_end) {
+        release_held_lines(run, source, true); // the others were the header
         return;
     }
-    if (kind == MpcLineKind::dashes && maybe_header) {
-        source.header_ended = true;
-        release_held_lines(run, source, true); // the others were the header
+    if (header == HeaderLine::no_header) {
+        release_held_lines(run, source, false);
+    }
+    const MpcLineKind kind = mpc_line_kind(text, length);
+    if (kind == MpcLineKind::blank) {
         return;
     }
     const bool orbit_layout = kind == MpcLineKind::minor_planet || kind == MpcLineKind::comet;
@@ -270,17 +269,13 @@ void take_line(Import& run, Source& source, const char* text, std::size_t length
     orbit.fault[0] = '\0';
     const char* reason = orbit_layout ? read_mpc_orbit(text, length, kind, &orbit)
                                       : "not an orbit line of either Minor Planet Center format";
-    if (reason != nullptr) {
-        if (maybe_header && source.held_count < most_header_lines) {
-            hold_line(source, reason, orbit_layout, orbit);
-        } else {
-            line_error(run, source, source.line_number, reason);
-        }
-        return;
+    if (reason == nullptr) {
+        take_orbit(run, source, orbit, text, length);
+    } else if (header == HeaderLine::undecided && source.held_count < mpc_header_lines_max) {
+        hold_line(source, reason, orbit_layout, orbit);
+    } else {
+        line_error(run, source, source.line_number, reason);
     }
-    release_held_lines(run, source, false);
-    source.orbit_seen = true;
-    take_orbit(run, source, orbit, text, length);
 }
 
 // Reads the lines of one input, each into a bounded buffer; a line too long
@@ -300,6 +295,9 @@ bool read_source(Import& run, NamedInput& input, Source& source) {
         }
         source.line_number = input.line_number;
         if (got != InputLine::line) {
+            if (next_header_line(source.header, line, length, true) == HeaderLine::no_header) {
+                release_held_lines(run, source, false);
+            }
             // Orbit lines are 202 bytes: a longer line is too long to be one.
             line_error(run, source, source.line_number,
                        got == InputLine::too_long ? line_too_long_reason : input_line_problem(got));
@@ -312,7 +310,7 @@ bool read_source(Import& run, NamedInput& input, Source& source) {
 }
 
 void import_file(Import& run, const char* path) {
-    static Source source; // 20 KiB of held lines, one input at a time
+    static Source source; // 200 KiB of held lines, one input at a time
     source = Source{};
     NamedInput input;
     if (!open_named_input(path, &input)) {
@@ -323,7 +321,7 @@ void import_file(Import& run, const char* path) {
     source.label = input.label;
     const bool read_whole = read_source(run, input, source);
     if (read_whole && !run.stopped && source.orbit_lines == 0) {
-        message("%s: no orbit lines", source.label);
+        message("%s: %s", source.label, no_orbit_lines_reason);
         run.failed = true;
     }
     close_named_input(input);

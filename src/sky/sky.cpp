@@ -116,6 +116,7 @@ struct Sky {
     Options options;
     const char* file_argument;
     const char* bad_argument; // the argument an outcome names
+    const char* date_reason;  // why a bad_date is one
     TableSpan span;
     ElementFile file;
     ObserverGrid grid;
@@ -261,7 +262,7 @@ int default_threads() {
 Outcome read_date(Sky& sky, const char* text, double* jd) {
     GivenDate date = {};
     sky.bad_argument = text;
-    switch (parse_sky_date(text, sky.options.scale, &date)) {
+    switch (read_sky_date(text, sky.options.scale, &date, &sky.date_reason)) {
     case DateCheck::valid:
         *jd = date.jd1 + date.jd2;
         return *jd >= earth_series_first_jd && *jd < earth_series_end_jd
@@ -536,7 +537,7 @@ int report_outcome(const Sky& sky, Outcome outcome) {
     case Outcome::usage:
         return usage_error(usage);
     case Outcome::bad_date:
-        message("%s: not a Julian Day or a date YYYY-MM-DD[THH:MM[:SS]]", sky.bad_argument);
+        message("%s: %s", sky.bad_argument, sky.date_reason);
         return status_failure;
     case Outcome::outside_earth_series:
         message("%s: the Earth's position is computed for the years 1000 to 2999 only",

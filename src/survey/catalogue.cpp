@@ -7,6 +7,7 @@
 #include "base/exit_status.hpp"
 #include "base/message.hpp"
 #include "base/named_input.hpp"
+#include "catalogue/mpc_header.hpp"
 #include "catalogue/mpc_orbit.hpp"
 #include "catalogue/orbit_kind.hpp"
 #include "survey/catalogue_body.hpp"
@@ -37,17 +38,14 @@ namespace {
 constexpr std::size_t designation_bytes_max = sizeof MpcOrbit::readable;
 constexpr std::size_t catalogue_row_bytes_max = designation_bytes_max + 1 + sky_row_bytes_max;
 
-// Lines a header can hold: orbpos-import's bound on the lines it keeps
-// back until the line of dashes shows they were the header.
-constexpr int header_lines_max = 200;
-
 // Chunks in flight per computing thread: one computed, one waiting to be
 // written or read, so no thread waits for a chunk while another is busy.
 constexpr int chunks_per_thread = 2;
 
-// The lines at the start of the first block among which the header is
-// looked for: MPCORB.DAT's has some forty.
-constexpr int header_scan_lines = 1024;
+// The first block holds any header the rule allows.
+static_assert(mpc_header_lines_max <= static_cast<long>(block_lines_max) &&
+              mpc_header_bytes_max <= block_bytes);
+constexpr int header_scan_lines = static_cast<int>(mpc_header_lines_max);
 
 // How often the writer, waiting for a chunk, looks for a break.
 constexpr std::chrono::milliseconds break_poll_interval{50};
@@ -266,48 +264,41 @@ struct HeaderMarks {
     bool header[header_scan_lines];
 };
 
-// The header of MPCORB.DAT, as orbpos-import tells it: the lines before
-// its line of dashes, if no orbit line came before them; of those, a line
-// with an orbit line's layout that does not read is reported all the same.
-// The first block holds any published header.
+// The header by the rule of next_header_line: the lines before the dashes
+// but those with an orbit line's layout, which are refused all the same,
+// and those that could not be held whole.  The first block holds it.
 void mark_header(const TextBlock& block, HeaderMarks* marks) {
-    int held = 0;
-    int candidates[header_scan_lines];
     for (bool& mark : marks->header) {
         mark = false;
     }
+    MpcHeaderScan scan = {};
     LineCursor cursor = first_line(block);
     const char* text = nullptr;
     std::size_t length = 0;
     LineProblem problem = LineProblem::none;
     for (int i = 0; i < header_scan_lines && next_line(cursor, &text, &length, &problem); ++i) {
-        if (problem != LineProblem::none) {
-            continue; // reported whatever follows
+        const bool whole = problem == LineProblem::none;
+        switch (next_header_line(scan, text, length, !whole)) {
+        case HeaderLine::undecided: {
+            const MpcLineKind kind = whole ? mpc_line_kind(text, length) : MpcLineKind::other;
+            marks->header[i] =
+                whole && kind != MpcLineKind::minor_planet && kind != MpcLineKind::comet;
+            break;
         }
-        const MpcLineKind kind = mpc_line_kind(text, length);
-        if (kind == MpcLineKind::blank) {
-            continue;
-        }
-        if (kind == MpcLineKind::dashes) {
+        case HeaderLine::header_end:
             marks->header[i] = true;
-            for (int k = 0; k < held; ++k) {
-                if (candidates[k] >= 0) {
-                    marks->header[candidates[k]] = true;
-                }
+            return;
+        case HeaderLine::no_header:
+        case HeaderLine::after:
+            for (bool& mark : marks->header) {
+                mark = false;
             }
             return;
         }
-        const bool orbit_layout = kind == MpcLineKind::minor_planet || kind == MpcLineKind::comet;
-        MpcOrbit orbit;
-        if (orbit_layout &&
-            read_mpc_orbit_of_shape(text, length, kind, OrbitShapes::any, &orbit) == nullptr) {
-            return; // an orbit line: there was no header
-        }
-        // Past the lines a header holds, lines are reported, and the
-        // dashes still end the header.
-        if (held < header_lines_max) {
-            candidates[held++] = orbit_layout ? -1 - i : i;
-        }
+    }
+    // The block ended before a verdict: the input has no header.
+    for (bool& mark : marks->header) {
+        mark = false;
     }
 }
 
@@ -629,10 +620,10 @@ int report(const Writer& writer, Written outcome, const NamedInput& input,
     if (outcome == Written::failed) {
         message("write error: %s", std::strerror(writer.error));
     }
-    // As orbpos-import says it: an input without one orbit line is no catalogue.
+    // An input without one orbit line is no catalogue.
     const bool no_orbit_lines = outcome == Written::written && !read_failed && t.orbit_lines == 0;
     if (no_orbit_lines) {
-        message("%s: no orbit lines", writer.label);
+        message("%s: %s", writer.label, no_orbit_lines_reason);
     }
     if (outcome != Written::broken_pipe) { // a closed pipe ends a filter quietly
         char stale[96] = "";

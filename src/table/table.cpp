@@ -2,12 +2,12 @@
 
 #include "base/command_options.hpp"
 #include "base/console_break.hpp"
-#include "base/date_text.hpp"
 #include "base/exit_status.hpp"
 #include "base/finite_number.hpp"
 #include "base/fp_fault.hpp"
 #include "base/message.hpp"
 #include "base/table_span.hpp"
+#include "base/time_scale.hpp"
 #include "elements/element_file.hpp"
 #include "elements/element_notes.hpp"
 #include "elements/stale_elements.hpp"
@@ -63,6 +63,7 @@ struct Table {
     bool exponent;
     const char* file_argument;
     const char* bad_argument; // the argument a bad_argument outcome names
+    const char* date_reason;  // why a bad date is one
     TableSpan span;
     ElementFile file;
     StaleElementsWarning stale;
@@ -109,7 +110,8 @@ Outcome read_arguments(Table& table, int argc, char* argv[]) {
     double step_days = 0;
     for (const auto& [text, value] :
          {std::pair{argv[first + 1], &start_jd}, std::pair{argv[first + 2], &end_jd}}) {
-        if (!parse_date_text(text, value)) {
+        table.date_reason = read_tt_date_text(text, value);
+        if (table.date_reason != nullptr) {
             table.bad_argument = text;
             return Outcome::bad_argument;
         }
@@ -244,7 +246,7 @@ int report_outcome(const Table& table, Outcome outcome) {
     case Outcome::usage:
         return usage_error(usage);
     case Outcome::bad_argument:
-        message("%s: not a Julian Day or a date YYYY-MM-DD[THH:MM[:SS]]", table.bad_argument);
+        message("%s: %s", table.bad_argument, table.date_reason);
         return status_failure;
     case Outcome::bad_step:
         message("%s: the step is not a positive number of days", table.bad_argument);

@@ -142,6 +142,18 @@ TEST_F(Fit, EpochAsJulianDayOrDate) {
     }
 }
 
+// The epoch is TT, as the element files count it: a zone is refused with
+// its reason (a text that is no date stays a usage error).
+TEST_F(Fit, EpochWithAZoneIsRefused) {
+    dir_.write("circle.txt", circle_table(100, 2));
+    const ProcessResult r = fit({"-e", "2000-04-09T12:00Z", "circle.txt"});
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ("", r.out);
+    EXPECT_EQ("orbpos-fit: 2000-04-09T12:00Z: Z or an offset from UTC makes the time UTC, and "
+              "these dates are TT\n",
+              r.err);
+}
+
 TEST_F(Fit, CompressedTable) {
     const std::string table = circle_table(100, 2);
     dir_.write("circle.txt", table);

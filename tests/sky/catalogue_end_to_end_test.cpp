@@ -404,14 +404,86 @@ TEST(SkyCatalogue, RefusedAsOrbposImportRefusesThem) {
     };
     const std::vector<std::string> said = per_line(r.err, "orbpos-sky");
     EXPECT_EQ(per_line(imported.err, "orbpos-import"), said) << imported.err;
-    ASSERT_EQ(50U + 3U, said.size()) << r.err;
-    EXPECT_EQ("lines.txt:201: not an orbit line of either Minor Planet Center format", said[0]);
-    EXPECT_EQ(0U, said[49].find("lines.txt:250: "));
+    ASSERT_EQ(3U, said.size()) << "the 250 lines of preface are the header: " << r.err;
     EXPECT_EQ("lines.txt:253: columns 195-202 hold no date of last observation (YYYYMMDD) and "
               "nothing after it: the line's columns have shifted",
-              said[50]);
-    EXPECT_EQ("lines.txt:254: the body's name or designation has no letter or digit", said[51]);
-    EXPECT_EQ("lines.txt:256: the line is too long for an orbit line", said[52]);
+              said[0]);
+    EXPECT_EQ("lines.txt:254: the body's name or designation has no letter or digit", said[1]);
+    EXPECT_EQ("lines.txt:256: the line is too long for an orbit line", said[2]);
+}
+
+// The line numbers refused in a run's messages ("FILE:LINE: reason"; the
+// word on stale elements is no refusal).
+std::vector<long> refused_lines(const std::string& err, const std::string& file) {
+    std::vector<long> lines;
+    for (const std::string& line : split(err, '\n')) {
+        const std::size_t at = line.find(file + ":");
+        const std::size_t number_at = at + file.size() + 1;
+        if (at != std::string::npos && number_at < line.size() &&
+            std::isdigit(static_cast<unsigned char>(line[number_at])) != 0 &&
+            line.find(" is good for ") == std::string::npos) {
+            lines.push_back(std::strtol(line.c_str() + number_at, nullptr, 10));
+        }
+    }
+    return lines;
+}
+
+// A header of prose up to 2048 lines and 256 KiB, closed by its dashes,
+// is skipped whole by both commands; dashes further in close no header,
+// and one rule says so for both: every line before them is refused.
+TEST(SkyCatalogue, OneHeaderRuleForBothCommands) {
+    struct Case {
+        std::size_t prose_bytes; // each line's, with its line feed
+        std::size_t refused;
+        const char* why;
+        int prose_lines;
+        bool dashes;
+    };
+    const Case cases[] = {
+        {40, 0, "1,500 lines of prose, then the dashes", 1500, true},
+        {40, 0, "the dashes as the 2048th line, the most a header has", 2047, true},
+        {40, 2049, "the dashes as the 2049th: no header, and they are refused too", 2048, true},
+        {262, 0, "259,583 bytes with the dashes' 203", 990, true},
+        {262, 1101, "288,403 bytes: beyond 256 KiB", 1100, true},
+        {40, 30, "no dashes at all: read from the first line", 30, false},
+        {40, 0, "the dashes first", 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        const TempDir dir;
+        std::string text;
+        for (int i = 1; i <= c.prose_lines; ++i) {
+            std::string line = "A preface in prose, line " + std::to_string(i);
+            line.resize(c.prose_bytes - 1, '.');
+            text += line + "\n";
+        }
+        if (c.dashes) {
+            text += std::string(202, '-') + "\n";
+        }
+        text += std::string(orbpos_test::ceres_line) + "\n" + orbpos_test::pallas_2024_line + "\n";
+        dir.write("lines.txt", text);
+        const std::string files = dir.make_dir("files");
+        ProcessSetup import;
+        import.args = {"-d", files, "lines.txt"};
+        import.cwd = dir.path();
+        import.timeout_ms = 60000;
+        const ProcessResult imported = run_process(import_binary, import);
+        const ProcessResult r = sky({"-c", "lines.txt", "2020-06-01"}, dir.path());
+        const std::vector<long> refused = refused_lines(r.err, "lines.txt");
+        EXPECT_EQ(refused_lines(imported.err, "lines.txt"), refused);
+        ASSERT_EQ(c.refused, refused.size()) << r.err.substr(0, 500);
+        if (c.refused > 0) {
+            EXPECT_EQ(1, refused.front());
+            EXPECT_EQ(static_cast<long>(c.refused), refused.back());
+        }
+        EXPECT_EQ(c.refused > 0 ? 1 : 0, r.status);
+        EXPECT_EQ(c.refused > 0 ? 1 : 0, imported.status);
+        const auto rows = rows_of(r.out);
+        ASSERT_EQ(2U, rows.size());
+        EXPECT_EQ("(1) Ceres", rows[0][0]);
+        EXPECT_EQ("(2) Pallas", rows[1][0]);
+        EXPECT_EQ("CERES.KPL\t(1) Ceres\nPALLAS.KPL\t(2) Pallas\n", imported.out);
+    }
 }
 
 // A line whose semi-major axis its mean motion does not fit (1e8 au at

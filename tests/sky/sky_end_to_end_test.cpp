@@ -11,6 +11,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
+#include <ctime>
 #include <sched.h>
 #include <string>
 #include <sys/stat.h>
@@ -236,6 +237,69 @@ TEST_F(Sky, DatesAndScales) {
     const ProcessResult ends = sky({"-T", "TT", "mars", "1000-01-01", "2999-12-31", "730484"});
     EXPECT_EQ(0, ends.status) << ends.err;
     EXPECT_EQ(2u, rows_of(ends.out).size());
+}
+
+// The same instant written with Z, with an offset east or west, as a UTC
+// date and a span over midnight gives the same bytes; TT takes no zone;
+// now is the clock's UTC (TT: 69.184 s later, TAI - UTC being 37 s since
+// 2017-01-01 by IERS Bulletin C).
+TEST_F(Sky, ZonesOffsetsAndNow) {
+    const ProcessResult plain = sky({"mars", "2027-01-01T22:00", "2027-01-02T02:00", "0.125"});
+    ASSERT_EQ(0, plain.status) << plain.err;
+    EXPECT_EQ("2461407.4166666665", rows_of(plain.out)[0][0]) << "2461406.5 + 22/24 by hand";
+    struct Span {
+        const char* start;
+        const char* end;
+    };
+    const Span spans[] = {{"2027-01-01T22:00Z", "2027-01-02T02:00Z"},
+                          {"2027-01-01T23:00+01:00", "2027-01-02T03:00+0100"},
+                          {"2027-01-01T12:00-10", "2027-01-01T16:00-10:00"}};
+    for (const Span& span : spans) {
+        SCOPED_TRACE(span.start);
+        const ProcessResult r = sky({"mars", span.start, span.end, "0.125"});
+        EXPECT_EQ(0, r.status) << r.err;
+        EXPECT_EQ(plain.out, r.out);
+    }
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const Case refused[] = {
+        {{"-T", "TT", "mars", "2027-01-01T22:00Z"},
+         "orbpos-sky: 2027-01-01T22:00Z: Z or an offset from UTC makes the time UTC, and these "
+         "dates are TT\n"},
+        {{"mars", "2027-01-01T23:00+14:30"},
+         "orbpos-sky: 2027-01-01T23:00+14:30: the offset from UTC is beyond 14:00 either way\n"},
+        {{"mars", "2027-01-01T23:00+01:75"},
+         "orbpos-sky: 2027-01-01T23:00+01:75: the offset's minutes are above 59\n"},
+        {{"mars", "2027-01-01Z"},
+         "orbpos-sky: 2027-01-01Z: not a Julian Day or a date YYYY-MM-DD[THH:MM[:SS]]\n"},
+        {{"mars", "2026-12-20T12:00:00." + std::string(90, '0')},
+         "orbpos-sky: 2026-12-20T12:00:00." + std::string(90, '0') +
+             ": longer than 100 bytes, which no date is\n"},
+        {{"-c", "-", "99999999999999999999-01-01T00:00+01"},
+         "orbpos-sky: 99999999999999999999-01-01T00:00+01: not a Julian Day or a date "
+         "YYYY-MM-DD[THH:MM[:SS]]\n"},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.err);
+        const ProcessResult r = sky(c.args);
+        EXPECT_EQ(1, r.status);
+        EXPECT_EQ("", r.out);
+        EXPECT_EQ(c.err, r.err);
+    }
+    const double before = 2440587.5 + static_cast<double>(std::time(nullptr)) / 86400;
+    const ProcessResult utc = sky({"mars", "now"});
+    const ProcessResult tt = sky({"-T", "TT", "mars", "now"});
+    const double after = 2440587.5 + static_cast<double>(std::time(nullptr) + 1) / 86400;
+    ASSERT_EQ(0, utc.status) << utc.err;
+    ASSERT_EQ(0, tt.status) << tt.err;
+    const double utc_jd = number(rows_of(utc.out)[0][0]);
+    const double tt_jd = number(rows_of(tt.out)[0][0]);
+    EXPECT_GE(utc_jd, before);
+    EXPECT_LE(utc_jd, after);
+    EXPECT_GE(tt_jd, before + 69.184 / 86400);
+    EXPECT_LE(tt_jd, after + 69.184 / 86400);
 }
 
 // Rows outside the file's validity span are written, with one warning.

@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -430,6 +431,45 @@ TEST_F(Table, OutputThatCannotBeWritten) {
     r = table({"mars", "0", "1000", "1"});
     EXPECT_EQ(1, r.status);
     EXPECT_EQ("orbpos-table: write error: No space left on device\n", r.err);
+}
+
+// The table's dates are TT, as the element files count them: a zone is
+// refused, now is the clock's UTC turned to TT (TAI - UTC = 37 s since
+// 2017-01-01, IERS Bulletin C, so TT - UTC = 69.184 s).
+TEST_F(Table, DatesInTtRefuseZonesAndTakeNowInTt) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"mars", "2027-01-01T22:00Z", "2027-01-02", "1"},
+         "orbpos-table: 2027-01-01T22:00Z: Z or an offset from UTC makes the time UTC, and these "
+         "dates are TT\n"},
+        {{"mars", "2027-01-01", "2027-01-01T23:00+01:00", "1"},
+         "orbpos-table: 2027-01-01T23:00+01:00: Z or an offset from UTC makes the time UTC, and "
+         "these dates are TT\n"},
+        {{"mars", "2027-01-01T23:00-15", "2027-01-02", "1"},
+         "orbpos-table: 2027-01-01T23:00-15: the offset from UTC is beyond 14:00 either way\n"},
+        {{"mars", std::string(101, '1'), "2027-01-02", "1"},
+         "orbpos-table: " + std::string(101, '1') + ": longer than 100 bytes, which no date is\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.err);
+        const ProcessResult r = table(c.args);
+        EXPECT_EQ(1, r.status);
+        EXPECT_EQ("", r.out);
+        EXPECT_EQ(c.err, r.err);
+    }
+    const double before = 2440587.5 + static_cast<double>(std::time(nullptr)) / 86400;
+    const ProcessResult r = table({"mars", "now", "now", "1"});
+    const double after = 2440587.5 + static_cast<double>(std::time(nullptr) + 1) / 86400;
+    ASSERT_EQ(0, r.status) << r.err;
+    const std::vector<std::string> rows = split(r.out.substr(header.size()), '\n');
+    ASSERT_EQ(1u, rows.size());
+    const double jd = std::strtod(split(rows[0], '\t')[0].c_str(), nullptr);
+    EXPECT_GE(jd, before + 69.184 / 86400);
+    EXPECT_LE(jd, after + 69.184 / 86400);
+    expect_rows_as_orbpos(rows, "mars", this, false);
 }
 
 } // namespace
