@@ -46,6 +46,29 @@ double true_anomaly_deg(double eccentric_anomaly_deg, double eccentricity) {
                      radians_per_degree);
 }
 
+// The latitude beta, degrees, in [-90, 90], from i (degrees), its cosine,
+// the sine and cosine of u and psi (radians).  beta = arctan(tan i sin psi)
+// magnifies the rounding of the stored psi, up to 2^-52 radians near psi =
+// +-pi, by sin i / |cos i|; near a polar orbit beta comes instead from
+// tan beta = sin i sin u / cos beta, cos beta = sqrt(cos^2 u + cos^2 i sin^2 u),
+// the same angle without psi.  Neither form can fault for the finite values
+// that reach it.
+double latitude_deg(double inclination_deg, double cos_i, const SineCosine& along_orbit,
+                    double psi) {
+    if (std::fabs(cos_i) < polar_cosine_max) {
+        const double sin_i = sin_deg(inclination_deg);
+        const double north = to_double(to_extended(sin_i) * to_extended(along_orbit.sine));
+        const ext across = to_extended(cos_i) * to_extended(along_orbit.sine);
+        const ext along = to_extended(along_orbit.cosine);
+        const double in_plane =
+            to_double(sqrtl(to_extended(to_double(along * along + across * across))));
+        return to_double(atan2l(to_extended(north), to_extended(in_plane)) / radians_per_degree);
+    }
+    return to_double(atanl(to_extended(to_double(to_extended(tan_deg(inclination_deg)) *
+                                                 sinl(to_extended(psi))))) /
+                     radians_per_degree);
+}
+
 } // namespace
 
 double element_at(const ElementPolynomial& element, double centuries) {
@@ -81,9 +104,7 @@ HelioPosition compute_position(const ElementSet& elements, double julian_day) {
     position.mean_longitude = norm360(orbit.mean_longitude_deg);
     position.longitude =
         norm360(to_double(to_extended(psi) / radians_per_degree + to_extended(node)));
-    position.latitude =
-        to_double(atanl(to_extended(to_double(to_extended(tan_deg(i)) * sinl(to_extended(psi))))) /
-                  radians_per_degree);
+    position.latitude = latitude_deg(i, cos_i, along_orbit, psi);
     const ext ee = to_extended(e);
     position.radius = to_double((1.0L - ee * ee) * to_extended(orbit.semi_major_axis) /
                                 (ee * to_extended(cos_deg(nu)) + 1.0L));

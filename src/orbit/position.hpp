@@ -13,6 +13,13 @@ struct HelioPosition {
     double radius;         // R, radius vector, in the unit of the semi-major axis
 };
 
+// The |cos i| from which on the latitude is arctan(tan i sin psi), 2^-6:
+// that formula's error from the rounding of psi to a double is at most
+// 2^-52 / |cos i| radians, so below 2^-46 radians (8.1e-13 degrees) there.
+// An orbit closer to polar (within 0.895 degrees of i = 90 or 270) takes
+// the latitude from a form without psi.
+inline constexpr double polar_cosine_max = 0x1p-6;
+
 // Computes the position of the body described by elements at a Julian Day.
 //   elements     the element polynomials, in Julian centuries from their epoch
 //   julian_day   the date, days

@@ -55,9 +55,16 @@ bool plain_position(const ElementSet& elements, double tt_jd, double xyz[3]) {
     const double nu = std::atan2(std::sqrt(1 - e * e) * std::sin(anomaly), std::cos(anomaly) - e);
     const double u = nu + perihelion - node;
     const double inclination = inclination_deg * radians_per_degree;
-    const double psi = std::atan2(std::cos(inclination) * std::sin(u), std::cos(u));
+    const double cos_i = std::cos(inclination);
+    const double sin_u = std::sin(u);
+    const double cos_u = std::cos(u);
+    const double psi = std::atan2(cos_i * sin_u, cos_u);
     const double longitude = psi + node;
-    const double latitude = std::atan(std::tan(inclination) * std::sin(psi));
+    // As compute_position: near a polar orbit, without the rounding of psi.
+    const double latitude =
+        std::fabs(cos_i) < polar_cosine_max
+            ? std::atan2(std::sin(inclination) * sin_u, std::hypot(cos_u, cos_i * sin_u))
+            : std::atan(std::tan(inclination) * std::sin(psi));
     const double radius =
         (1 - e * e) * polynomial_at(elements.semi_major_axis, t) / (e * std::cos(nu) + 1);
     const double in_plane = radius * std::cos(latitude);

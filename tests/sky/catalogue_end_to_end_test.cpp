@@ -153,6 +153,56 @@ TEST(SkyCatalogue, RowsEqualOrbposSkyOnTheImportedElementFiles) {
     }
 }
 
+// (1) Ceres's line turned polar: the catalogue's orbit is vectors, the
+// element file's orbpos's latitude, which must not lose itself where
+// tan i is huge and psi near pi; nor may the element file's displacement,
+// which the rates come from, just outside the polar margin where it is
+// declined.
+TEST(SkyCatalogue, APolarOrbitGivesTheSameRowsBothWays) {
+    const TempDir dir;
+    struct Case {
+        const char* inclination;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"90.00000", "exactly polar"},
+        {"90.00001", "1e-5 degrees beyond polar, retrograde"},
+        {"89.99999", "1e-5 degrees short of polar"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        std::string line = orbpos_test::ceres_line;
+        line.replace(line.find("   10.58862 "), 12, std::string("   ") + c.inclination + " ");
+        dir.write("line.txt", line + "\n");
+        ProcessSetup import;
+        import.args = {"-f", "-n", "body", "line.txt"};
+        import.cwd = dir.path();
+        ASSERT_EQ(0, run_process(import_binary, import).status);
+        for (const char* jd : {"2458970.5", "2459000.5", "2459030.5"}) {
+            SCOPED_TRACE(jd);
+            const ProcessResult single = sky({"-T", "TT", "body", jd}, dir.path());
+            const ProcessResult catalogue =
+                sky({"-T", "TT", "-j", "1", "-c", "line.txt", jd}, dir.path());
+            ASSERT_EQ(0, single.status) << single.err;
+            ASSERT_EQ(0, catalogue.status) << catalogue.err;
+            const auto e = rows_of(single.out);
+            const auto g = rows_of(catalogue.out);
+            ASSERT_EQ(1U, e.size());
+            ASSERT_EQ(1U, g.size());
+            ASSERT_EQ(e[0].size() + 1, g[0].size());
+            const double delta = number(e[0][3]);
+            const double bound = direction_bound_arcsec(number(e[0][4]), delta);
+            const double cos_dec = std::cos(number(e[0][2]) * M_PI / 180);
+            EXPECT_LE(std::fabs(number(g[0][2]) - number(e[0][1])) * arcsec_per_degree * cos_dec,
+                      bound);
+            EXPECT_LE(std::fabs(number(g[0][3]) - number(e[0][2])) * arcsec_per_degree, bound);
+            EXPECT_NEAR(delta, number(g[0][4]), 1e-11 * delta);
+            EXPECT_NEAR(number(e[0][8]), number(g[0][9]), 2 * bound + 1e-9) << "RA rate";
+            EXPECT_NEAR(number(e[0][9]), number(g[0][10]), 2 * bound + 1e-9) << "Dec rate";
+        }
+    }
+}
+
 TEST(SkyCatalogue, OneRowPerBodyInTheCatalogueOrderWithTheDesignationFirst) {
     const TempDir dir;
     dir.write("mixed.txt", std::string(orbpos_test::hale_bopp_line) + "\n" +

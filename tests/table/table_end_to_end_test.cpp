@@ -2,6 +2,7 @@
 // messages and statuses, and its behaviour in a pipe.
 #include "support/element_file_text.hpp"
 #include "support/expected_output.hpp"
+#include "support/mpc_lines.hpp"
 #include "support/run_process.hpp"
 #include "support/temp_dir.hpp"
 #include "support/text_columns.hpp"
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
@@ -124,6 +126,43 @@ TEST_F(Table, RowsAreOrbposRuns) {
         EXPECT_EQ(c.last_jd, split(rows.back(), '\t')[0]);
         const bool exponent = c.args[0] == "-E";
         expect_rows_as_orbpos(rows, c.args[exponent || c.args[0] == "--" ? 1 : 0], this, exponent);
+    }
+}
+
+// (1) Ceres's line with its inclination made 90 degrees, through
+// orbpos-import: tan i is 1.6e16 there, and psi near pi for half the orbit.
+// beta and lambda from tests/data/polar_reference.py.
+TEST_F(Table, PolarOrbitFromAnImportedLine) {
+    std::string line = orbpos_test::ceres_line;
+    line.replace(line.find("   10.58862 "), 12, "   90.00000 ");
+    dir_.write("polar.txt", line + "\n");
+    ProcessSetup import = setup_;
+    import.args = {"-n", "polar", "polar.txt"};
+    ASSERT_EQ(0, run_process(ORBPOS_IMPORT_BINARY, import).status);
+    struct Row {
+        const char* jd;
+        double latitude_deg;
+        double longitude_deg;
+    };
+    const Row expected[] = {
+        {"2459000.5", -58.837403960243382756, 260.28698000000000255},
+        {"2459050.5", -68.053873420318753173, 260.28698000000000546},
+        {"2459100.5", -77.245794525580229311, 260.28698000000001225},
+        {"2459150.5", -86.452913457868682612, 260.28698000000005335},
+    };
+    const ProcessResult r = table({"polar", "2459000.5", "2459150.5", "50"});
+    ASSERT_EQ(0, r.status) << r.err;
+    ASSERT_EQ(0u, r.out.rfind(header, 0));
+    const std::vector<std::string> rows = split(r.out.substr(header.size()), '\n');
+    ASSERT_EQ(std::size(expected), rows.size());
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        const std::vector<std::string> columns = split(rows[k], '\t');
+        ASSERT_EQ(5u, columns.size());
+        EXPECT_EQ(expected[k].jd, columns[0]);
+        const double beta = std::strtod(columns[3].c_str(), nullptr);
+        const double lambda = std::strtod(columns[2].c_str(), nullptr);
+        EXPECT_NEAR(expected[k].latitude_deg, beta, 1e-12) << expected[k].jd;
+        EXPECT_NEAR(expected[k].longitude_deg, lambda, 1e-12) << expected[k].jd;
     }
 }
 
