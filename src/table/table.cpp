@@ -23,12 +23,12 @@ namespace {
 // cost nothing, few enough that a break is seen within milliseconds.
 constexpr int rows_per_batch = 512;
 
-// Everything one run works on.
-struct Table {
+// Everything one run works on.  The arrays lie where they do, padding and
+// all: at other offsets a row takes a third longer, for stalls in the C
+// library's sinl and cosl that depend on where the arrays lie, not on the
+// code.
+struct Table { // NOLINT(clang-analyzer-optin.performance.Padding)
     bool exponent;
-    // The rows' arrays start on cache lines: at some other offsets a row
-    // takes a third longer, the C library's sinl and cosl stalling on their
-    // own stores.
     alignas(64) double julian_days[rows_per_batch];
     alignas(64) HelioPosition positions[rows_per_batch];
     SpanRun run;

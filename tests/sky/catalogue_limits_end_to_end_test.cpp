@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 namespace {
@@ -30,10 +29,11 @@ ProcessResult sky(const std::vector<std::string>& args, const TempDir& dir,
 }
 
 bool make_catalogue(const TempDir& dir, const std::string& name, int lines) {
-    const std::string command = "/usr/bin/python3 " + std::string(ORBPOS_SOURCE_DIR) +
-                                "/bench/make_catalogue.py " + (dir / name) + " " +
-                                std::to_string(lines) + " 29";
-    return std::system(command.c_str()) == 0;
+    ProcessSetup setup;
+    setup.args = {std::string(ORBPOS_SOURCE_DIR) + "/bench/make_catalogue.py", dir / name,
+                  std::to_string(lines), "29"};
+    setup.timeout_ms = 60000;
+    return run_process("/usr/bin/python3", setup).status == 0;
 }
 
 // A block's word on stale elements comes at its line, before the refusals

@@ -154,10 +154,11 @@ void expect_whole_rows(const std::string& out) {
 }
 
 std::string make_catalogue(const TempDir& dir) {
-    const std::string path = dir / "cat.dat";
-    const std::string command = "/usr/bin/python3 " + std::string(ORBPOS_SOURCE_DIR) +
-                                "/bench/make_catalogue.py " + path + " 20000 19";
-    return std::system(command.c_str()) == 0 ? path : "";
+    orbpos_test::ProcessSetup setup;
+    setup.args = {std::string(ORBPOS_SOURCE_DIR) + "/bench/make_catalogue.py", dir / "cat.dat",
+                  "20000", "19"};
+    setup.timeout_ms = 60000;
+    return orbpos_test::run_process("/usr/bin/python3", setup).status == 0 ? dir / "cat.dat" : "";
 }
 
 TEST(SpanBreak, EachSignalWhileTheWriteWaitsEndsWithAWholeRow) {
