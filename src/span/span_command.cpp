@@ -147,8 +147,7 @@ int report_span_outcome(const SpanRun& run, SpanOutcome outcome) {
         return usage_error(run.usage);
     case SpanOutcome::bad_date:
         message("%s: %s", run.bad_argument,
-                run.date_reason != nullptr ? run.date_reason
-                                           : malformed_date_reason);
+                run.date_reason != nullptr ? run.date_reason : malformed_date_reason);
         return status_failure;
     case SpanOutcome::bad_step:
         message("%s: the step is not a positive number of days", run.bad_argument);
