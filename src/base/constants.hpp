@@ -66,6 +66,24 @@ inline constexpr double j2000_obliquity_rad = j2000_obliquity_arcsec * radians_p
 // The interval of the motion columns: positions one minute apart, days.
 inline constexpr double motion_interval_days = 60.0 / seconds_per_day;
 
+// TDB - TT, seconds, as the series of the USNO Circular 179 (G. H. Kaplan,
+// 2005), eq. 2.6: sum of amplitude sin(rate T + phase), T in Julian
+// centuries of TT from J2000, plus a last term T sin(...).  Within 10 us of
+// ERFA's full series (eraDtdb, geocentric) over 1850-2150 (9.5 us at most),
+// which moves a place by 0.01 mas at most (the Moon's 1 km/s across its
+// 384400 km); the 1.7 ms of the whole difference would move the Moon by
+// 1 mas and the Sun by 0.07 mas, so TT is never taken as TDB.
+struct TdbTerm {
+    double amplitude_s;
+    double rate_rad_per_century;
+    double phase_rad;
+};
+inline constexpr TdbTerm tdb_minus_tt_terms[] = {
+    {0.001657, 628.3076, 6.2401}, {0.000022, 575.3385, 4.2970}, {0.000014, 1256.6152, 6.1969},
+    {0.000005, 606.9777, 4.0212}, {0.000005, 52.9691, 0.4444},  {0.000002, 21.3299, 5.5431},
+};
+inline constexpr TdbTerm tdb_minus_tt_secular_term = {0.000010, 628.3076, 4.2490};
+
 // The light-time solution ends once a correction is below this, days.
 inline constexpr double light_time_tolerance_days = 1e-13;
 

@@ -2,6 +2,7 @@
 
 #include "astrometry/observer.hpp"
 #include "astrometry/observer_grid.hpp"
+#include "astrometry/sky_kernel.hpp"
 #include "astrometry/sky_place.hpp"
 #include "astrometry/sky_row.hpp"
 #include "astrometry/sky_time.hpp"
@@ -14,6 +15,7 @@
 #include "base/table_span.hpp"
 #include "elements/element_notes.hpp"
 #include "sky/element_body.hpp"
+#include "sky/kernel_search.hpp"
 #include "span/span_command.hpp"
 #include "survey/catalogue.hpp"
 
@@ -24,6 +26,7 @@
 #include <cstring>
 #include <limits>
 #include <sched.h>
+#include <string>
 #include <thread>
 #include <unistd.h>
 
@@ -31,9 +34,10 @@ namespace orbpos {
 namespace {
 
 constexpr const char* usage =
-    "usage: orbpos-sky [-a] [-s lon,lat[,height]] [-T UTC|TT] [-u dut1] [-x] file date [end step]\n"
-    "       orbpos-sky [-a] [-s lon,lat[,height]] [-T UTC|TT] [-u dut1] [-x] -c catalogue\n"
-    "                  [-r ra,dec,radius] [-m magnitude] [-j threads] date";
+    "usage: orbpos-sky [-a] [-e kernel] [-s lon,lat[,height]] [-T UTC|TT] [-u dut1] [-x]\n"
+    "                  file date [end step]\n"
+    "       orbpos-sky [-a] [-e kernel] [-s lon,lat[,height]] [-T UTC|TT] [-u dut1] [-x]\n"
+    "                  -c catalogue [-r ra,dec,radius] [-m magnitude] [-j threads] date";
 
 // Rows computed under one trapped step: enough to make the trap's set-up
 // cost nothing, few enough that a break is seen promptly.
@@ -58,7 +62,8 @@ enum class SkyOwn {
     bad_ut1,
     bad_field,
     bad_limit,
-    bad_threads
+    bad_threads,
+    bad_kernel // the kernel cannot be read: its reason in kernel_error
 };
 
 struct Options {
@@ -68,6 +73,7 @@ struct Options {
     SkySite site;
     TimeScale scale;
     double ut1_minus_utc_s;
+    const char* kernel_path; // -e, or nullptr
     // The catalogue mode's: -c, -r, -m, -j.
     const char* catalogue;
     bool has_field;
@@ -98,6 +104,9 @@ struct Sky {
     int catalogue_status;
     Batch batch;
     SpanRun run;
+    SkyKernel kernel;
+    bool has_kernel;
+    std::string kernel_error;
 };
 
 SkyPlace place_at(Sky& sky, double julian_day, double* tt_jd) {
@@ -108,7 +117,9 @@ SkyPlace place_at(Sky& sky, double julian_day, double* tt_jd) {
                              : sky_tt_time_of(julian_day, 0.0, options.scale);
     EarthSample earth = {};
     RotationSample rotation = {};
-    observer_grid_samples(sky.grid, time.tt_jd1, time.tt_jd2, &earth, &rotation);
+    if (!observer_grid_samples(sky.grid, time.tt_jd1, time.tt_jd2, &earth, &rotation)) {
+        return SkyPlace{}; // the kernel failed: compute_batch says so
+    }
     const SkyObservers observers =
         observers_from_samples(time, earth, rotation, site, options.apparent);
     *tt_jd = observers.now.tt_jd;
@@ -122,6 +133,10 @@ void compute_batch(void* command, SpanBatch& batch) {
         const double jd = table_row_jd(sky.run.span, batch.first_row + i);
         sky.batch.julian_days[i] = jd;
         sky.batch.places[i] = place_at(sky, jd, &sky.batch.tt_jds[i]);
+        if (sky.kernel.failed) {
+            batch.failure = sky.kernel.failure.c_str();
+            return;
+        }
         if (!sky.batch.places[i].light_time_settled) {
             batch.failure = light_time_unsettled_reason;
             return;
@@ -202,6 +217,9 @@ SpanOutcome read_option(Sky& sky, int option) {
     case 'x':
         options.sexagesimal = true;
         return SpanOutcome::written;
+    case 'e':
+        options.kernel_path = optarg;
+        return SpanOutcome::written;
     case 's':
         options.has_site = true;
         return unless(sky, parse_site(optarg, &options.site), SkyOwn::bad_site);
@@ -278,7 +296,7 @@ SpanOutcome read_span(Sky& sky, char* dates[], int count) {
 SpanOutcome read_arguments(Sky& sky, int argc, char* argv[]) {
     sky.options.scale = TimeScale::utc;
     int option = 0;
-    while ((option = next_option(argc, argv, "ac:j:m:r:s:T:u:x", usage)) != -1) {
+    while ((option = next_option(argc, argv, "ac:e:j:m:r:s:T:u:x", usage)) != -1) {
         const SpanOutcome read = read_option(sky, option);
         if (read != SpanOutcome::written) {
             return read;
@@ -368,9 +386,13 @@ SpanOutcome compute_and_write_rows(Sky& sky) {
         const SkyTime first = sky_tt_time_of(span.start_jd, 0.0, sky.options.scale);
         const double step_days =
             span.rows > 1 ? span.step_days : std::numeric_limits<double>::infinity();
+        const SkyTime last =
+            sky_tt_time_of(table_row_jd(span, span.rows - 1), 0.0, sky.options.scale);
         observer_grid_begin(sky.grid, first.tt_jd1, first.tt_jd2, step_days,
                             needs_rotation(sky.options.has_site ? &sky.options.site : nullptr,
-                                           sky.options.apparent));
+                                           sky.options.apparent),
+                            sky.has_kernel ? &sky.kernel : nullptr, last.tt_jd1 + last.tt_jd2);
+        warn_earth_from_series(sky.has_kernel ? &sky.kernel : nullptr, first, last);
     }
     sky.ahead_threads = std::min(default_threads(), earth_ahead_threads_max);
     const AheadWaited waited(sky);
@@ -379,7 +401,7 @@ SpanOutcome compute_and_write_rows(Sky& sky) {
     return compute_and_write_rows(sky.run, rows);
 }
 
-CatalogueRequest catalogue_request(const Options& options, double julian_day) {
+CatalogueRequest catalogue_request(const Options& options, double julian_day, SkyKernel* kernel) {
     CatalogueRequest request = {};
     request.path = options.catalogue;
     request.apparent = options.apparent;
@@ -393,6 +415,7 @@ CatalogueRequest catalogue_request(const Options& options, double julian_day) {
     request.has_limit = options.has_limit;
     request.magnitude_limit = options.magnitude_limit;
     request.threads = options.threads != 0 ? options.threads : default_threads();
+    request.kernel = kernel;
     return request;
 }
 
@@ -401,8 +424,17 @@ SpanOutcome run_steps(Sky& sky, int argc, char* argv[]) {
     if (arguments != SpanOutcome::written) {
         return arguments;
     }
+    if (!open_found_kernel(sky.options.kernel_path, &sky.kernel, &sky.has_kernel,
+                           &sky.kernel_error)) {
+        sky.own = SkyOwn::bad_kernel;
+        return SpanOutcome::own;
+    }
     if (sky.options.catalogue != nullptr) {
-        sky.catalogue_status = run_catalogue(catalogue_request(sky.options, sky.catalogue_jd));
+        const GivenDate date = {sky.catalogue_jd, 0.0};
+        const SkyTime time = sky_tt_time_of(date.jd1, date.jd2, sky.options.scale);
+        warn_earth_from_series(sky.has_kernel ? &sky.kernel : nullptr, time, time);
+        sky.catalogue_status = run_catalogue(catalogue_request(
+            sky.options, sky.catalogue_jd, sky.has_kernel ? &sky.kernel : nullptr));
         sky.own = SkyOwn::catalogue_run;
         return SpanOutcome::own;
     }
@@ -454,6 +486,9 @@ int report_own(const void* command) {
     case SkyOwn::bad_threads:
         message("%s: the number of threads is not a whole number from 1 to %d", argument,
                 catalogue_threads_max);
+        break;
+    case SkyOwn::bad_kernel:
+        message("%s", sky.kernel_error.c_str());
         break;
     }
     return status_failure;

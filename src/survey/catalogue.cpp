@@ -1,5 +1,6 @@
 #include "survey/catalogue.hpp"
 
+#include "astrometry/sky_kernel.hpp"
 #include "astrometry/sky_place.hpp"
 #include "astrometry/sky_row.hpp"
 #include "base/console_break.hpp"
@@ -103,6 +104,7 @@ struct CatalogueSky {
     char date_text[32]; // every row's first column, the date as given, and a tab
     std::size_t date_bytes;
     const CatalogueRequest* request;
+    bool kernel_failed; // the kernel covers the date but could not be read
 };
 
 // The whole run's counts, for the summary line.
@@ -660,7 +662,9 @@ CatalogueSky sky_of(const CatalogueRequest& request) {
         sky_time_of(request.date.jd1, request.date.jd2, request.scale, request.ut1_minus_utc_s);
     // The observers as orbpos-sky's single-file mode makes them, so the
     // rows are the same.
-    const SkyObservers observers = compute_observers(time, request.site, request.apparent);
+    SkyObservers observers = {};
+    sky.kernel_failed =
+        !compute_observers_from(time, request.site, request.apparent, request.kernel, &observers);
     sky.now = observers.now;
     sky.minute_later = observers.minute_later;
     sky.format = SkyRowFormat{request.sexagesimal, request.scale == TimeScale::utc};
@@ -746,6 +750,10 @@ int run_catalogue(const CatalogueRequest& request) {
     const auto reader = std::make_unique<BlockReader>();
     start_block_reader(input.text, reader.get());
     const CatalogueSky sky = sky_of(request);
+    if (sky.kernel_failed) {
+        message("%s", request.kernel->failure.c_str());
+        return status_failure;
+    }
     Writer writer = {input.label, {}, 0, false};
     begin_output();
     WriteResult outcome = write_header(sky.format, &writer.error);

@@ -90,6 +90,35 @@ TEST(SkyTime, TtIsTakenAsGivenAndUt1FollowsUtc) {
     EXPECT_NEAR(-0.5, ((utc.ut1_jd1 - 2461394.5) + utc.ut1_jd2) * 86400, 1e-5);
 }
 
+// TDB - TT from the short series against ERFA's full one (eraDtdb,
+// geocentric, whose topocentric terms vanish there): within 10 us over the
+// kernel's years, and the annual term's sign and size by hand (1.657 ms
+// times the sine of the Earth's mean anomaly, 357.5 degrees at J2000: its
+// largest in early April, its least in early October); TT taken for TDB
+// would miss by up to 1.7 ms.
+TEST(SkyTime, TdbMinusTtWithinTenMicrosecondsOfTheFullSeries) {
+    struct Case {
+        double tt_jd;
+        const char* why;
+    };
+    const Case cases[] = {
+        {2396758.5, "1850-01-01, the kernel's start"},
+        {2451545.0, "J2000"},
+        {2451637.5, "2000-04-02, near the annual term's peak"},
+        {2451820.5, "2000-10-01, near its trough"},
+        {2461394.5, "2027-01-01"},
+        {2506331.5, "2150-01-01, the kernel's end"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        const double full_s = eraDtdb(c.tt_jd, 0.0, 0.0, 0.0, 0.0, 0.0);
+        EXPECT_NEAR(full_s, orbpos::tdb_minus_tt_s(c.tt_jd, 0.0), 10e-6);
+        EXPECT_NEAR(full_s, orbpos::tdb_minus_tt_s(c.tt_jd - 0.25, 0.25), 10e-6) << "two parts";
+    }
+    EXPECT_GT(orbpos::tdb_minus_tt_s(2451637.5, 0.0), 1.6e-3);
+    EXPECT_LT(orbpos::tdb_minus_tt_s(2451820.5, 0.0), -1.6e-3);
+}
+
 TEST(SkyTime, DatesThatAreRefused) {
     struct Case {
         const char* text;

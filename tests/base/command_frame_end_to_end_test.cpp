@@ -31,10 +31,10 @@ const Companion companions[] = {
     {ORBPOS_FIT_BINARY, "orbpos-fit",
      "usage: orbpos-fit [-o file] [-k degree] [-e epoch] [-c comment] table\n"},
     {ORBPOS_SKY_BINARY, "orbpos-sky",
-     "usage: orbpos-sky [-a] [-s lon,lat[,height]] [-T UTC|TT] [-u dut1] [-x] file date [end "
-     "step]\n"
-     "       orbpos-sky [-a] [-s lon,lat[,height]] [-T UTC|TT] [-u dut1] [-x] -c catalogue\n"
-     "                  [-r ra,dec,radius] [-m magnitude] [-j threads] date\n"},
+     "usage: orbpos-sky [-a] [-e kernel] [-s lon,lat[,height]] [-T UTC|TT] [-u dut1] [-x]\n"
+     "                  file date [end step]\n"
+     "       orbpos-sky [-a] [-e kernel] [-s lon,lat[,height]] [-T UTC|TT] [-u dut1] [-x]\n"
+     "                  -c catalogue [-r ra,dec,radius] [-m magnitude] [-j threads] date\n"},
 };
 
 ProcessResult run(const std::string& binary, const std::vector<std::string>& args,

@@ -8,9 +8,10 @@
 // (a) The same elements: bodies on fixed Keplerian orbits, given to
 //     orbpos-sky as element files and to the library as fictitious bodies
 //     (its seorbel.txt, in a temporary directory).  Only the chain
-//     differs: within 0.01" plus the Earth's 11 km (eraEpv00 against
-//     DE431) seen at the body's distance; and, astrometric, within 1 mas
-//     of the library's orbit seen from eraEpv00's Earth.
+//     differs: within 0.01" plus the shipped kernel's Earth's 3 m (its fit
+//     to the library's DE431, docs/ELEMENT-DATA.md) seen at the body's
+//     distance; and, astrometric, within 1 mas of the library's orbit seen
+//     from the library's own barycentric Earth.
 // (b) The shipped yearly sets, Mercury to Pluto, through each calendar
 //     year: within each file's measured error (tests/fit/yearly_measured.txt:
 //     the angle in the year times r, and the radius error, seen at Delta),
@@ -53,14 +54,16 @@ constexpr double km_per_au = 149597870.7;
 // k / a^1.5 (the Sun's mass alone), and so do the element files written here.
 constexpr double gauss_k = 0.01720209895;
 
-// The chain's own allowance, and the Earth's: eraEpv00 is within 11 km of
-// DE431's Earth over 1900-2100.  The allowance also covers the library's
+// The chain's own allowance, and the Earth's: orbpos-sky reads the Earth
+// from the shipped kernel, within 2.1 m of the library's DE431 Earth (the
+// Earth-Moon barycentre's 1.77 m and the Earth's 0.31 m about it, the
+// kernel's own check).  The allowance also covers the library's
 // own light-time for fictitious bodies, which lies up to 0.007" from a
 // barycentric solution of the same orbit seen from DE431's Earth (for the
 // orbit at Mercury's distance; as a step along the velocity would, off by
 // half the acceleration times tau squared, 5 km there).
 constexpr double chain_arcsec = 0.01;
-constexpr double earth_km = 11;
+constexpr double earth_km = 0.003;
 // Catalogue lines against the integrated orbits, within 30 days of the epoch.
 constexpr double catalogue_arcsec = 2;
 constexpr double catalogue_days = 30;
@@ -201,31 +204,40 @@ void note(Figure* figure, double arcsec, double bound, const std::string& where)
     }
 }
 
-// DE431's heliocentric Earth minus eraEpv00's, ICRF, au.
-void earth_difference(double tt_jd, double difference_au[3]) {
-    constexpr int flags = SEFLG_SWIEPH | SEFLG_HELCTR | SEFLG_TRUEPOS | SEFLG_J2000 | SEFLG_ICRS |
-                          SEFLG_EQUATORIAL | SEFLG_XYZ | SEFLG_NOABERR | SEFLG_NOGDEFL;
+// A body's barycentric position and velocity from the library at a TT
+// date, read at its TDB (ERFA's full series, geocentric) as the kernel's
+// Earth is, ICRF, au and au/day.
+void library_barycentric(int body, double tt_jd, double state[2][3]) {
+    const double jd = tt_jd + eraDtdb(tt_jd, 0.0, 0.0, 0.0, 0.0, 0.0) / ERFA_DAYSEC;
+    constexpr int flags = SEFLG_SWIEPH | SEFLG_BARYCTR | SEFLG_TRUEPOS | SEFLG_J2000 | SEFLG_ICRS |
+                          SEFLG_EQUATORIAL | SEFLG_XYZ | SEFLG_NOABERR | SEFLG_NOGDEFL |
+                          SEFLG_SPEED;
     double values[6];
     char error[AS_MAXCH] = "";
-    (void)swe_calc(tt_jd, SE_EARTH, flags, values, error);
-    double heliocentric[2][3];
-    double barycentric[2][3];
-    (void)eraEpv00(ERFA_DJM0, tt_jd - ERFA_DJM0, heliocentric, barycentric);
+    (void)swe_calc(jd, body, flags, values, error);
     for (int i = 0; i < 3; ++i) {
-        difference_au[i] = values[i] - heliocentric[0][i];
+        state[0][i] = values[i];
+        state[1][i] = values[i + 3];
     }
 }
 
 // The chain alone: the astrometric place of a fictitious body from the
-// library's heliocentric positions of it, seen from eraEpv00's Earth with
-// the Sun at t - tau from its position and velocity at t, as orbpos-sky
-// sees; the light-time solved here, independently.  ICRF, au.
+// library's heliocentric positions of it, seen from the library's DE431
+// Earth with the Sun at t - tau from its position and velocity at t, as
+// orbpos-sky sees; the light-time solved here, independently.  ICRF, au.
 void same_earth_place(int body, double tt_jd, double place_au[3]) {
     constexpr int flags = SEFLG_SWIEPH | SEFLG_HELCTR | SEFLG_TRUEPOS | SEFLG_J2000 | SEFLG_ICRS |
                           SEFLG_EQUATORIAL | SEFLG_XYZ | SEFLG_NOABERR | SEFLG_NOGDEFL;
-    double heliocentric[2][3];
     double barycentric[2][3];
-    (void)eraEpv00(ERFA_DJM0, tt_jd - ERFA_DJM0, heliocentric, barycentric);
+    double sun[2][3];
+    library_barycentric(SE_EARTH, tt_jd, barycentric);
+    library_barycentric(SE_SUN, tt_jd, sun);
+    double heliocentric[2][3];
+    for (int k = 0; k < 2; ++k) {
+        for (int i = 0; i < 3; ++i) {
+            heliocentric[k][i] = barycentric[k][i] - sun[k][i];
+        }
+    }
     double tau_days = 0;
     for (int pass = 0; pass < 8; ++pass) {
         double values[6];
@@ -245,8 +257,7 @@ constexpr double same_earth_arcsec = 0.001;
 
 // Compares orbpos-sky's rows of one file with the library's places of body;
 // bound_of gives each row's allowance.  remains, for fictitious bodies,
-// takes two astrometric differences: [0] once the library's place is moved
-// by DE431's Earth minus eraEpv00's, [1] against same_earth_place, which is
+// takes the astrometric difference against same_earth_place, which is
 // checked.
 template <typename Bound>
 bool compare_rows(const std::vector<SkyRow>& rows, int body, bool apparent, bool fictitious,
@@ -270,18 +281,13 @@ bool compare_rows(const std::vector<SkyRow>& rows, int body, bool apparent, bool
         const double delta = eraPm(library);
         const double bound = bound_of(row, delta);
         if (remains != nullptr && !apparent) {
-            double earth[3];
-            earth_difference(row.tt_jd, earth);
-            double moved[3];
-            eraPpp(library, earth, moved);
-            note(&remains[0], angle_arcsec(ours, moved), 1, what);
             double same_earth[3];
             same_earth_place(body, row.tt_jd, same_earth);
             const double chain = angle_arcsec(ours, same_earth);
-            note(&remains[1], chain, 1, what);
+            note(remains, chain, 1, what);
             if (!(chain <= same_earth_arcsec)) {
                 std::printf("FAIL: %s astrometric JD %.1f: %.6f\" from the library's orbit seen "
-                            "from eraEpv00's Earth (bound %.3f\")\n",
+                            "from its own Earth (bound %.3f\")\n",
                             what.c_str(), row.tt_jd, chain, same_earth_arcsec);
                 ok = false;
             }
@@ -422,7 +428,7 @@ struct Programs {
 
 // (a) The same elements, 30 days either side of the epoch, every 5 days.
 bool same_elements(const Programs& programs, const orbpos_test::TempDir& dir, Figures* figures,
-                   Figure remains[2]) {
+                   Figure* remains) {
     bool ok = true;
     int number = 1;
     for (const Orbit& orbit : orbits) {
@@ -602,19 +608,16 @@ int main(int argc, char* argv[]) {
     Figures same;
     Figures yearly;
     Figures catalogue;
-    Figure remains[2];
-    bool ok = same_elements(programs, dir, &same, remains);
+    Figure remains;
+    bool ok = same_elements(programs, dir, &same, &remains);
     ok = yearly_sets(programs, &yearly) && ok;
     ok = catalogue_lines(programs, dir, &catalogue) && ok;
     swe_close();
     if (table) {
         print_figures("(a) same elements", same);
-        std::printf("(a) same elements, astrometric, with DE431's Earth in place of eraEpv00's: "
-                    "largest %.5f\" (%s)\n",
-                    remains[0].arcsec, remains[0].where.c_str());
         std::printf("(a) same elements, astrometric, against the library's orbit seen from "
-                    "eraEpv00's Earth: largest %.7f\" (%s)\n",
-                    remains[1].arcsec, remains[1].where.c_str());
+                    "its own Earth: largest %.7f\" (%s)\n",
+                    remains.arcsec, remains.where.c_str());
         print_figures("(b) yearly sets", yearly);
         print_figures("(c) catalogue lines", catalogue);
     }

@@ -132,10 +132,10 @@ TEST_F(Sky, BadInputSaysWhyAndWritesNothing) {
                                   "east, latitude -90 to 90 degrees north, height -12000 to "
                                   "100000 m\n";
     const std::string usage =
-        "usage: orbpos-sky [-a] [-s lon,lat[,height]] [-T UTC|TT] [-u dut1] [-x] file date [end "
-        "step]\n"
-        "       orbpos-sky [-a] [-s lon,lat[,height]] [-T UTC|TT] [-u dut1] [-x] -c catalogue\n"
-        "                  [-r ra,dec,radius] [-m magnitude] [-j threads] date\n";
+        "usage: orbpos-sky [-a] [-e kernel] [-s lon,lat[,height]] [-T UTC|TT] [-u dut1] [-x]\n"
+        "                  file date [end step]\n"
+        "       orbpos-sky [-a] [-e kernel] [-s lon,lat[,height]] [-T UTC|TT] [-u dut1] [-x]\n"
+        "                  -c catalogue [-r ra,dec,radius] [-m magnitude] [-j threads] date\n";
     struct Case {
         std::vector<std::string> args;
         std::string err;

@@ -1,0 +1,85 @@
+#include "sky/kernel_search.hpp"
+
+#include "base/message.hpp"
+
+#include <climits>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace orbpos {
+namespace {
+
+// The executable's directory, from /proc/self/exe; empty where that
+// cannot be read.
+std::string executable_dir() {
+    char path[PATH_MAX];
+    const ssize_t bytes = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (bytes <= 0) {
+        return {};
+    }
+    const std::string whole(path, static_cast<std::size_t>(bytes));
+    const std::size_t slash = whole.rfind('/');
+    return slash == std::string::npos ? std::string{} : whole.substr(0, slash);
+}
+
+bool regular_file(const std::string& path) {
+    struct stat status = {};
+    return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+} // namespace
+
+KernelChoice choose_sky_kernel(const char* option_path, const char* environment) {
+    if (option_path != nullptr) {
+        return {KernelSource::option, option_path};
+    }
+    if (environment != nullptr && environment[0] != '\0') {
+        return {KernelSource::environment, environment};
+    }
+    const std::string dir = executable_dir();
+    if (!dir.empty()) {
+        const std::string installed = dir + "/../share/orbpos/" + shipped_kernel_name;
+        if (regular_file(installed)) {
+            return {KernelSource::installed, installed};
+        }
+        const std::string beside = dir + "/" + shipped_kernel_name;
+        if (regular_file(beside)) {
+            return {KernelSource::beside, beside};
+        }
+    }
+    return {KernelSource::none, {}};
+}
+
+bool open_found_kernel(const char* option_path, SkyKernel* kernel, bool* found,
+                       std::string* error) {
+    *found = false;
+    const KernelChoice choice = choose_sky_kernel(option_path, std::getenv("ORBPOS_KERNEL"));
+    if (choice.source == KernelSource::none) {
+        return true;
+    }
+    std::string reason;
+    if (!open_sky_kernel(choice.path.c_str(), kernel, &reason)) {
+        *error = choice.path + ": " + reason;
+        return false;
+    }
+    *found = true;
+    return true;
+}
+
+void warn_earth_from_series(const SkyKernel* kernel, const SkyTime& first, const SkyTime& last) {
+    if (kernel == nullptr) {
+        message("no planetary kernel found: the Earth from its series (eraEpv00)");
+        return;
+    }
+    if (sky_kernel_covers(*kernel, first.tt_jd1, first.tt_jd2) &&
+        sky_kernel_covers(*kernel, last.tt_jd1, last.tt_jd2)) {
+        return;
+    }
+    char span[64];
+    sky_kernel_span_text(*kernel, span);
+    message("%s covers %s: the Earth outside it from its series (eraEpv00)", kernel->path.c_str(),
+            span);
+}
+
+} // namespace orbpos
