@@ -7,6 +7,7 @@
 #include "base/exit_status.hpp"
 #include "base/message.hpp"
 #include "base/named_input.hpp"
+#include "base/ordered_pool.hpp"
 #include "base/row_output.hpp"
 #include "catalogue/mpc_header.hpp"
 #include "catalogue/mpc_orbit.hpp"
@@ -17,19 +18,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <new>
-#include <pthread.h>
 #include <sys/stat.h>
-#include <system_error>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -41,17 +36,10 @@ namespace {
 constexpr std::size_t designation_bytes_max = sizeof MpcOrbit::readable;
 constexpr std::size_t catalogue_row_bytes_max = designation_bytes_max + 1 + sky_row_bytes_max;
 
-// Chunks in flight per computing thread: one computed, one waiting to be
-// written or read, so no thread waits for a chunk while another is busy.
-constexpr int chunks_per_thread = 2;
-
 // The first block holds any header the rule allows.
 static_assert(mpc_header_lines_max <= static_cast<long>(block_lines_max) &&
               mpc_header_bytes_max <= block_bytes);
 constexpr int header_scan_lines = static_cast<int>(mpc_header_lines_max);
-
-// How often the writer, waiting for a chunk, looks for a break.
-constexpr std::chrono::milliseconds break_poll_interval{50};
 
 // A refused line, reported when its block is written.
 struct RefusedLine {
@@ -90,7 +78,6 @@ struct ChunkResult {
 // A block on its way from the reader through a computing thread to the
 // writer.
 struct Slot {
-    long sequence;
     TextBlock block;
     ChunkResult result;
 };
@@ -409,247 +396,27 @@ WriteResult write_chunk(Writer& writer, const ChunkResult& result) {
 
 // ---------------------------------------------------------------- the pool
 
-// Chunks go from the reader to the computing threads to the writer (the
-// main thread, so that a break interrupts its writes) through three queues
-// under one lock.  The sequence numbers keep the catalogue's order.
-struct Pool {
-    std::mutex lock;
-    std::condition_variable slot_free;
-    std::condition_variable work_ready;
-    std::condition_variable chunk_computed;
-    std::vector<Slot*> free_slots;
-    std::vector<Slot*> work;     // read, not yet computed (taken from the back)
-    std::vector<Slot*> computed; // computed, not yet written
-    std::size_t work_taken = 0;  // work is a FIFO: the next index to take
-    bool reading_done = false;
-    bool stopping = false;
-    bool out_of_memory = false; // a block could not be computed for want of memory
-    long chunks_read = 0;
-    BlockReader* reader = nullptr;
-    const CatalogueSky* sky = nullptr;
+// What the pool's reader, workers and writer work with.
+struct SurveyRun {
+    BlockReader* reader;
+    const CatalogueSky* sky;
+    Writer* writer;
 };
 
-void reader_thread(Pool& pool) {
-    for (long sequence = 0;; ++sequence) {
-        Slot* slot = nullptr;
-        {
-            std::unique_lock<std::mutex> held(pool.lock);
-            pool.slot_free.wait(held, [&] { return pool.stopping || !pool.free_slots.empty(); });
-            if (pool.stopping) {
-                break;
-            }
-            slot = pool.free_slots.back();
-            pool.free_slots.pop_back();
-        }
-        const bool got = read_block(*pool.reader, &slot->block);
-        std::lock_guard<std::mutex> held(pool.lock);
-        if (!got) {
-            pool.free_slots.push_back(slot);
-            pool.reading_done = true;
-            pool.chunks_read = sequence;
-            pool.chunk_computed.notify_all();
-            pool.work_ready.notify_all();
-            break;
-        }
-        slot->sequence = sequence;
-        pool.work.push_back(slot);
-        pool.work_ready.notify_one();
-    }
+bool read_slot(void* context, void* item) {
+    const SurveyRun& run = *static_cast<const SurveyRun*>(context);
+    return read_block(*run.reader, &static_cast<Slot*>(item)->block);
 }
 
-void computing_thread(Pool& pool) {
-    for (;;) {
-        Slot* slot = nullptr;
-        {
-            std::unique_lock<std::mutex> held(pool.lock);
-            pool.work_ready.wait(held, [&] {
-                return pool.stopping || pool.work_taken < pool.work.size() || pool.reading_done;
-            });
-            if (pool.stopping || pool.work_taken == pool.work.size()) {
-                break;
-            }
-            slot = pool.work[pool.work_taken++];
-            if (pool.work_taken == pool.work.size()) {
-                pool.work.clear();
-                pool.work_taken = 0;
-            }
-        }
-        bool computed = true;
-        try {
-            compute_block(*pool.sky, slot->block, slot->sequence == 0, slot->result);
-        } catch (const std::bad_alloc&) {
-            computed = false; // the writer ends the run when it comes to this block
-        }
-        std::lock_guard<std::mutex> held(pool.lock);
-        pool.chunk_computed.notify_all();
-        if (!computed) {
-            pool.out_of_memory = true;
-            break;
-        }
-        pool.computed.push_back(slot);
-    }
+void compute_slot(void* context, void* item, long sequence) {
+    const SurveyRun& run = *static_cast<const SurveyRun*>(context);
+    Slot& slot = *static_cast<Slot*>(item);
+    compute_block(*run.sky, slot.block, sequence == 0, slot.result);
 }
 
-// Takes the computed chunk of the given sequence, or nullptr at the end, on
-// a break (which no condition variable hears: it is looked for while
-// waiting) or where the chunk could not be computed (*out_of_memory).
-Slot* next_computed(Pool& pool, long sequence, bool* out_of_memory) {
-    std::unique_lock<std::mutex> held(pool.lock);
-    for (;;) {
-        if (break_requested()) {
-            return nullptr;
-        }
-        for (std::size_t i = 0; i < pool.computed.size(); ++i) {
-            if (pool.computed[i]->sequence == sequence) {
-                Slot* slot = pool.computed[i];
-                pool.computed.erase(pool.computed.begin() + static_cast<std::ptrdiff_t>(i));
-                return slot;
-            }
-        }
-        if (pool.reading_done && sequence >= pool.chunks_read) {
-            return nullptr;
-        }
-        if (pool.out_of_memory) {
-            *out_of_memory = true;
-            return nullptr;
-        }
-        pool.chunk_computed.wait_for(held, break_poll_interval);
-    }
-}
-
-void release(Pool& pool, Slot* slot) {
-    std::lock_guard<std::mutex> held(pool.lock);
-    pool.free_slots.push_back(slot);
-    pool.slot_free.notify_one();
-}
-
-// One thread: read, compute and write each block in turn.
-WriteResult run_serial(BlockReader& reader, const CatalogueSky& sky, Slot& slot, Writer& writer) {
-    for (long sequence = 0; read_block(reader, &slot.block); ++sequence) {
-        try {
-            compute_block(sky, slot.block, sequence == 0, slot.result);
-        } catch (const std::bad_alloc&) {
-            writer.out_of_memory = true;
-            return WriteResult::failed;
-        }
-        const WriteResult outcome = write_chunk(writer, slot.result);
-        if (outcome != WriteResult::written) {
-            return outcome;
-        }
-        if (break_requested()) {
-            return WriteResult::interrupted;
-        }
-    }
-    // A break may have ended the reading.
-    return break_requested() ? WriteResult::interrupted : WriteResult::written;
-}
-
-// Stops the pool's threads and waits for them.
-void stop_workers(Pool& pool, std::vector<std::thread>& workers) {
-    {
-        std::lock_guard<std::mutex> held(pool.lock);
-        pool.stopping = true;
-        pool.slot_free.notify_all();
-        pool.work_ready.notify_all();
-    }
-    for (std::thread& t : workers) {
-        t.join();
-    }
-    workers.clear();
-}
-
-// Starts up to `threads` computing threads, then the reader, which starts
-// reading at once.  Where the system gives fewer threads than asked (their
-// stacks exceed the memory allowed, or the threads a user may have), the
-// run goes on with as many computing threads as started: they compute the
-// same rows.  Returns false, with no thread left running, where not one
-// computing thread and the reader started: the run is then serial.
-bool start_workers(Pool& pool, int threads, std::vector<std::thread>& workers) {
-    // The reading and computing threads hold the breaks off: a break
-    // reaches the writer.
-    const BreaksHeld blocked;
-    try {
-        workers.reserve(static_cast<std::size_t>(threads) + 1);
-        for (int i = 0; i < threads; ++i) {
-            workers.emplace_back(computing_thread, std::ref(pool));
-        }
-    } catch (const std::system_error&) {
-    } catch (const std::bad_alloc&) {
-    }
-    if (!workers.empty()) {
-        try {
-            workers.emplace_back(reader_thread, std::ref(pool));
-            return true;
-        } catch (const std::system_error&) {
-        } catch (const std::bad_alloc&) {
-        }
-    }
-    stop_workers(pool, workers);
-    return false;
-}
-
-WriteResult run_pool(BlockReader& reader, const CatalogueSky& sky, int threads, Writer& writer) {
-    const std::size_t slot_count =
-        static_cast<std::size_t>(threads) * static_cast<std::size_t>(chunks_per_thread) + 2;
-    // Both outlive the run when it ends early: threads left running use
-    // them until the process ends (with _Exit, which runs no destructor).
-    auto slots = std::make_unique<std::vector<std::unique_ptr<Slot>>>();
-    auto pool_memory = std::make_unique<Pool>();
-    Pool& pool = *pool_memory;
-    pool.reader = &reader;
-    pool.sky = &sky;
-    for (std::size_t i = 0; i < slot_count; ++i) {
-        slots->push_back(std::make_unique<Slot>());
-        pool.free_slots.push_back(slots->back().get());
-    }
-    pool.work.reserve(slot_count);
-    pool.computed.reserve(slot_count);
-    std::vector<std::thread> workers;
-    if (!start_workers(pool, threads, workers)) {
-        return run_serial(reader, sky, *slots->front(), writer);
-    }
-    // From here until the threads are joined or left, nothing allocates:
-    // an exception would end the process with the threads joinable.
-    WriteResult outcome = WriteResult::written;
-    for (long sequence = 0;; ++sequence) {
-        Slot* slot = next_computed(pool, sequence, &writer.out_of_memory);
-        if (slot == nullptr) {
-            outcome = writer.out_of_memory ? WriteResult::failed
-                      : break_requested()  ? WriteResult::interrupted
-                                           : WriteResult::written;
-            break;
-        }
-        outcome = write_chunk(writer, slot->result);
-        release(pool, slot);
-        if (outcome == WriteResult::written && break_requested()) {
-            outcome = WriteResult::interrupted;
-        }
-        if (outcome != WriteResult::written) {
-            break;
-        }
-    }
-    {
-        std::lock_guard<std::mutex> held(pool.lock);
-        pool.stopping = true;
-        pool.slot_free.notify_all();
-        pool.work_ready.notify_all();
-    }
-    if (outcome != WriteResult::written) {
-        // The reader may be blocked reading standard input, which no break
-        // reaches: the run ends without waiting for it.
-        for (std::thread& t : workers) {
-            t.detach();
-        }
-        static std::unique_ptr<std::vector<std::unique_ptr<Slot>>> slots_in_use;
-        static std::unique_ptr<Pool> pool_in_use;
-        slots_in_use = std::move(slots);
-        pool_in_use = std::move(pool_memory);
-        return outcome;
-    }
-    for (std::thread& t : workers) {
-        t.join();
-    }
-    return outcome;
+WriteResult write_slot(void* context, void* item) {
+    const SurveyRun& run = *static_cast<const SurveyRun*>(context);
+    return write_chunk(*run.writer, static_cast<Slot*>(item)->result);
 }
 
 // ---------------------------------------------------------------- the run
@@ -747,15 +514,25 @@ int run_catalogue(const CatalogueRequest& request) {
     start_block_reader(input.text, reader.get());
     const CatalogueSky sky = sky_of(request);
     Writer writer = {input.label, {}, 0, false};
+    std::vector<std::unique_ptr<Slot>> slots;
+    std::vector<void*> items;
     begin_output();
     WriteResult outcome = write_header(sky.format, &writer.error);
     if (outcome == WriteResult::written && input.text != nullptr) {
         // Only this thread's allocations before any other thread starts
-        // reach here: the blocks of the run.
+        // reach here: the blocks of the run.  Where the pool ends early its
+        // threads may go on using them until the process ends.
         try {
-            outcome = request.threads <= 1
-                          ? run_serial(*reader, sky, *std::make_unique<Slot>(), writer)
-                          : run_pool(*reader, sky, request.threads, writer);
+            const std::size_t count = ordered_pool_items(request.threads);
+            slots.reserve(count);
+            items.reserve(count);
+            for (std::size_t i = 0; i < count; ++i) {
+                slots.push_back(std::make_unique<Slot>());
+                items.push_back(slots.back().get());
+            }
+            SurveyRun run = {reader.get(), &sky, &writer};
+            const OrderedWork work = {&run, read_slot, compute_slot, write_slot};
+            outcome = run_ordered_pool(work, items.data(), request.threads, &writer.out_of_memory);
         } catch (const std::bad_alloc&) {
             writer.out_of_memory = true;
             outcome = WriteResult::failed;
