@@ -475,6 +475,52 @@ TEST(ElementFit, NearlyCircularOrbitsFitExactly) {
     }
 }
 
+// Each row gives the fit three equations, its x, y and z: a table is
+// enough once its coordinates are as many as the coefficients, 6 (degree +
+// 1), whatever the count of its rows.  A Ceres-like orbit (its 2024 elements
+// rounded) has an exact answer, the orbit itself, which a table of just
+// enough rows must give.
+TEST(ElementFit, ThreeEquationsARow) {
+    const Kepler ceres = {2.7675, 0.0785, 10.59, 80.25, 153.85, 188.7, 2460400.5};
+    const struct {
+        int rows;
+        double step_days;
+        int degree;
+        const char* problem; // nullptr: fitted
+        const char* why;
+    } cases[] = {
+        {22, 10, 3, nullptr, "66 equations for 24 coefficients"},
+        {8, 10, 3, nullptr, "24 equations for 24 coefficients"},
+        {7, 10, 3,
+         "too few rows: 7 rows give 21 equations (3 a row), fewer than the 24 coefficients to fit",
+         "21 equations for 24 coefficients"},
+        {4, 10, 1, nullptr, "12 equations for 12 coefficients"},
+        {3, 10, 1,
+         "too few rows: 3 rows give 9 equations (3 a row), fewer than the 12 coefficients to fit",
+         "9 equations for 12 coefficients"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        std::vector<EphemerisRow> rows;
+        for (int i = 0; i < c.rows; ++i) {
+            EphemerisRow row = {ceres.epoch_jd + i * c.step_days, {}};
+            kepler_xyz(ceres, row.julian_day, row.xyz_au);
+            rows.push_back(row);
+        }
+        const double epoch = rows[rows.size() / 2].julian_day;
+        const orbpos::ElementFit fit = orbpos::fit_elements(rows, c.degree, epoch);
+        if (c.problem != nullptr) {
+            EXPECT_EQ(c.problem, fit.problem);
+            continue;
+        }
+        ASSERT_EQ("", fit.problem);
+        const orbpos::FitResiduals r = orbpos::residuals_of(fit.elements, rows);
+        EXPECT_LT(r.longitude_max_arcsec, 1e-6);
+        EXPECT_LT(r.latitude_max_arcsec, 1e-6);
+        EXPECT_LT(r.radius_max_km, 1e-3);
+    }
+}
+
 // The fit's Jacobian against difference quotients of orbpos's own
 // computation, Richardson-extrapolated central differences of each
 // element's constant term.
