@@ -300,6 +300,27 @@ TEST_F(Sky, StaleElementsAreSaidOnce) {
     r = sky({"-T", "TT", "shortlived", "2461100", "2461400", "50"});
     EXPECT_EQ(0, r.status);
     EXPECT_EQ("", r.err) << "no warning within the span";
+    // The shipped files of the published table are good for its years,
+    // 1800 to 2050 (JD 2378496.5 to 2469807.5); 2900-01-01 0h TT is JD
+    // 2780263.5, where Jupiter's file is a degree off.
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"-T", "TT", "jupiter", "2900-01-01"},
+         "orbpos-sky: JUPITER.KPL is valid for 2378496.5-2469807.5; JD 2780263.5 lies outside "
+         "it\n"},
+        {{"-T", "TT", "pluto", "1799-12-31", "1800-01-02", "1"},
+         "orbpos-sky: PLUTO.KPL is valid for 2378496.5-2469807.5; JD 2378495.5 lies outside it\n"},
+        {{"-T", "TT", "mercury", "1800-01-01", "2050-01-01", "91311"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[2]);
+        r = sky(c.args);
+        EXPECT_EQ(0, r.status);
+        EXPECT_EQ(c.err, r.err);
+    }
 }
 
 // A magnitude law whose value no double holds (a comet's slope of 1e308,
