@@ -50,6 +50,12 @@ constexpr double latitude_max_deg = 90;
 constexpr double height_min_m = -12000;
 constexpr double height_max_m = 100000;
 constexpr double ut1_minus_utc_max_s = 86400;
+// UTC's own bound on UT1 - UTC, seconds: its leap seconds keep it within
+// 0.9 s (from 1972; before, its steps kept it within about 0.1 s of UT2).
+// The wider bound above is for -T TT, whose UTC is taken as TAI before
+// 1960 and keeps the last offset after ERFA's table ends, so that UT1 less
+// it may be as large as Delta T.
+constexpr double utc_ut1_minus_utc_max_s = 0.9;
 
 enum class Outcome {
     written,
@@ -60,6 +66,7 @@ enum class Outcome {
     bad_site,
     bad_scale,
     bad_ut1,
+    bad_utc_ut1,
     bad_step,
     step_below_resolution,
     end_before_start,
@@ -69,6 +76,7 @@ enum class Outcome {
     fault,
     no_fault_traps,
     light_time_unsettled,
+    within_the_earth,
     interrupted,
     write_failed,
     broken_pipe,
@@ -85,6 +93,7 @@ struct Options {
     SkySite site;
     TimeScale scale;
     double ut1_minus_utc_s;
+    const char* ut1_minus_utc_text; // -u's argument, or nullptr
     // The catalogue mode's: -c, -r, -m, -j.
     const char* catalogue;
     bool has_field;
@@ -108,7 +117,8 @@ struct Batch {
     SkyPlace places[rows_per_batch];
     // Rows completed; read after a fault, so stored through a volatile.
     volatile int done;
-    bool unsettled; // the row after the last done has no light-time solution
+    bool unsettled;    // the row after the last done has no light-time solution
+    bool within_earth; // the body of the row after the last done is within the Earth
 };
 
 // Everything one run works on.
@@ -155,6 +165,10 @@ void batch_step(void* context) {
         batch.places[i] = place_at(batch, jd, &batch.tt_jds[i]);
         if (!batch.places[i].light_time_settled) {
             batch.unsettled = true;
+            return;
+        }
+        if (within_the_earth(batch.places[i])) {
+            batch.within_earth = true;
             return;
         }
         batch.done = i + 1;
@@ -236,6 +250,7 @@ Outcome read_option(Sky& sky, int option) {
         }
         return Outcome::bad_scale;
     case 'u':
+        options.ut1_minus_utc_text = optarg;
         return parse_number(optarg, optarg + std::strlen(optarg), &options.ut1_minus_utc_s) &&
                        std::fabs(options.ut1_minus_utc_s) <= ut1_minus_utc_max_s
                    ? Outcome::written
@@ -319,6 +334,11 @@ Outcome read_arguments(Sky& sky, int argc, char* argv[]) {
         if (read != Outcome::written) {
             return read;
         }
+    }
+    if (sky.options.scale == TimeScale::utc &&
+        std::fabs(sky.options.ut1_minus_utc_s) > utc_ut1_minus_utc_max_s) {
+        sky.bad_argument = sky.options.ut1_minus_utc_text;
+        return Outcome::bad_utc_ut1;
     }
     const int operands = argc - optind;
     if (sky.options.catalogue != nullptr) {
@@ -446,6 +466,7 @@ Outcome compute_and_write_rows(Sky& sky) {
         batch.rows = static_cast<int>(std::min<std::int64_t>(rows_per_batch, sky.span.rows - row));
         batch.done = 0;
         batch.unsettled = false;
+        batch.within_earth = false;
         // With two processors or more: the next thousand rows' Earth is
         // computed on threads of its own while these rows are on this one
         // (the first thousand's before, on them and this one).
@@ -463,16 +484,17 @@ Outcome compute_and_write_rows(Sky& sky) {
         if (written != Outcome::written) {
             return written;
         }
-        if (sky.fault != FpFault::none || batch.unsettled) {
+        if (sky.fault != FpFault::none || batch.unsettled || batch.within_earth) {
             // The rows before the fault, or before the row whose light-time
-            // does not settle, are written out, then it is reported.
+            // does not settle or whose body is within the Earth, are
+            // written out, then it is reported.
             sky.fault_jd = table_row_jd(sky.span, row + batch.done);
             const Outcome flushed = outcome_of(sky_flush(sky.out));
             if (flushed != Outcome::written) {
                 return flushed;
             }
             if (sky.fault == FpFault::none) {
-                return Outcome::light_time_unsettled;
+                return batch.unsettled ? Outcome::light_time_unsettled : Outcome::within_the_earth;
             }
             return sky.fault == FpFault::trap_unavailable ? Outcome::no_fault_traps
                                                           : Outcome::fault;
@@ -557,6 +579,11 @@ int report_outcome(const Sky& sky, Outcome outcome) {
     case Outcome::bad_ut1:
         message("%s: UT1-UTC is not a number of seconds from -86400 to 86400", sky.bad_argument);
         return status_failure;
+    case Outcome::bad_utc_ut1:
+        message("%s: UT1-UTC is not a number of seconds from -0.9 to 0.9, as UTC keeps it "
+                "(with -T TT, from -86400 to 86400)",
+                sky.bad_argument);
+        return status_failure;
     case Outcome::bad_step:
         message("%s: the step is not a positive number of days", sky.bad_argument);
         return status_failure;
@@ -582,6 +609,14 @@ int report_outcome(const Sky& sky, Outcome outcome) {
         char jd[32];
         *put_shortest(sky.fault_jd, jd) = '\0';
         message("JD %s: %s", jd, light_time_unsettled_reason);
+        return status_failure;
+    }
+    case Outcome::within_the_earth: {
+        char jd[32];
+        *put_shortest(sky.fault_jd, jd) = '\0';
+        char reason[128];
+        within_the_earth_reason(sky.batch.places[sky.batch.done], reason, sizeof reason);
+        message("JD %s: %s", jd, reason);
         return status_failure;
     }
     case Outcome::no_fault_traps:
