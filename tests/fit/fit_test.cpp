@@ -557,19 +557,19 @@ TEST(ElementFit, NearlyCircularOrbitsFitExactly) {
 TEST(ElementFit, ThreeEquationsARow) {
     const Kepler ceres = {2.7675, 0.0785, 10.59, 80.25, 153.85, 188.7, 2460400.5};
     const struct {
-        int rows;
         double step_days;
+        int rows;
         int degree;
         const char* problem; // nullptr: fitted
         const char* why;
     } cases[] = {
-        {22, 10, 3, nullptr, "66 equations for 24 coefficients"},
-        {8, 10, 3, nullptr, "24 equations for 24 coefficients"},
-        {7, 10, 3,
+        {10, 22, 3, nullptr, "66 equations for 24 coefficients"},
+        {10, 8, 3, nullptr, "24 equations for 24 coefficients"},
+        {10, 7, 3,
          "too few rows: 7 rows give 21 equations (3 a row), fewer than the 24 coefficients to fit",
          "21 equations for 24 coefficients"},
-        {4, 10, 1, nullptr, "12 equations for 12 coefficients"},
-        {3, 10, 1,
+        {10, 4, 1, nullptr, "12 equations for 12 coefficients"},
+        {10, 3, 1,
          "too few rows: 3 rows give 9 equations (3 a row), fewer than the 12 coefficients to fit",
          "9 equations for 12 coefficients"},
     };

@@ -506,7 +506,9 @@ TEST_F(Sky, ABodyWithinTheEarthHasNoPlace) {
         }
         const std::string next =
             rows.empty() ? "2461394.5" : std::to_string(2461394 + rows.size()) + ".5";
-        const std::string start = "orbpos-sky: JD " + next + within;
+        std::string start = "orbpos-sky: JD ";
+        start += next;
+        start += within;
         ASSERT_EQ(0U, r.err.find(start)) << r.err;
         ASSERT_GT(r.err.size(), start.size() + radius.size());
         EXPECT_EQ(radius, r.err.substr(r.err.size() - radius.size()));
