@@ -243,6 +243,12 @@ void compute_line(const CatalogueSky& sky, const char* text, std::size_t length,
         refuse(result, line, "the body's place at the date is not a finite number");
         return;
     }
+    if (within_the_earth(place)) {
+        char reason[128];
+        within_the_earth_reason(place, reason, sizeof reason);
+        refuse(result, line, reason);
+        return;
+    }
     ++result.bodies;
     note_stale(sky, orbit, body, line, result);
     if (place.left_out || !kept(*sky.request, place)) {
