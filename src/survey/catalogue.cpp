@@ -1,79 +1,23 @@
 #include "survey/catalogue.hpp"
 
-#include "astrometry/sky_place.hpp"
-#include "astrometry/sky_row.hpp"
 #include "base/console_break.hpp"
-#include "base/constants.hpp"
 #include "base/exit_status.hpp"
 #include "base/message.hpp"
 #include "base/named_input.hpp"
 #include "base/ordered_pool.hpp"
-#include "base/row_output.hpp"
-#include "catalogue/mpc_header.hpp"
-#include "catalogue/mpc_orbit.hpp"
-#include "catalogue/orbit_kind.hpp"
-#include "survey/catalogue_body.hpp"
-#include "survey/catalogue_lines.hpp"
+#include "survey/block_rows.hpp"
+#include "survey/survey_writer.hpp"
 
-#include <algorithm>
-#include <cctype>
 #include <cerrno>
-#include <cmath>
-#include <csignal>
-#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace orbpos {
 namespace {
-
-// A row: the designation (at most the 63 bytes MpcOrbit keeps), a tab,
-// orbpos-sky's row.
-constexpr std::size_t designation_bytes_max = sizeof MpcOrbit::readable;
-constexpr std::size_t catalogue_row_bytes_max = designation_bytes_max + 1 + sky_row_bytes_max;
-
-// The first block holds any header the rule allows.
-static_assert(mpc_header_lines_max <= static_cast<long>(block_lines_max) &&
-              mpc_header_bytes_max <= block_bytes);
-constexpr int header_scan_lines = static_cast<int>(mpc_header_lines_max);
-
-// A refused line, reported when its block is written.
-struct RefusedLine {
-    long index;            // the line within its block, from 0
-    std::size_t reason_at; // where its reason starts in the chunk's reasons_text
-};
-
-// What a block has come to by the line of one of its rows, that line
-// included: where a break ends the output after that row, the run's counts
-// and messages end there too.
-struct RowMark {
-    long lines;           // lines of the block by then
-    long orbit_lines;     // of them, lines with an orbit line's layout
-    long bodies;          // orbit lines computed
-    long stale;           // bodies whose elements are not good at the date
-    std::size_t refusals; // lines refused
-};
-
-// The rows and refusals of one block, in its lines' order.  Both grow as
-// needed and keep their room for the slot's next block.
-struct ChunkResult {
-    long lines;       // lines in the block
-    long orbit_lines; // lines with an orbit line's layout, read or refused
-    long bodies;      // orbit lines computed
-    long rows;        // rows kept
-    std::vector<char> rows_text;
-    std::size_t rows_used;
-    std::vector<RowMark> row_marks; // one a row, in order
-    std::vector<RefusedLine> refusals;
-    std::vector<char> reasons_text; // the refusals' reasons, each ended by a NUL
-    long stale;                     // bodies whose elements are not good at the date
-    long first_stale_index;         // the first of them, or -1
-    char first_stale[sizeof MpcOrbit::readable + 160]; // what is said of it
-};
 
 // A block on its way from the reader through a computing thread to the
 // writer.
@@ -81,326 +25,6 @@ struct Slot {
     TextBlock block;
     ChunkResult result;
 };
-
-// What every line is computed with, shared and read-only.
-struct CatalogueSky {
-    ObserverState now;
-    ObserverState minute_later;
-    SkyRowFormat format;
-    char date_text[32]; // every row's first column, the date as given, and a tab
-    std::size_t date_bytes;
-    const CatalogueRequest* request;
-};
-
-// The whole run's counts, for the summary line.
-struct Totals {
-    long lines;
-    long orbit_lines;
-    long bodies;
-    long rows;
-    long refused;
-    long stale;
-};
-
-// ---------------------------------------------------------------- lines
-
-void refuse(ChunkResult& result, long index, const char* reason) {
-    result.refusals.push_back(RefusedLine{index, result.reasons_text.size()});
-    result.reasons_text.insert(result.reasons_text.end(), reason, reason + std::strlen(reason) + 1);
-}
-
-// Whether a designation names the body: it has a letter or a digit.
-bool names_a_body(const char* readable) {
-    for (const char* c = readable; *c != '\0'; ++c) {
-        if (std::isalnum(static_cast<unsigned char>(*c)) != 0) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// The designation as a column: a tab or control byte would split or break
-// the row, so it is shown as '?', as orbpos-import shows such bytes.
-char* put_designation(const char* readable, char* text) {
-    for (const char* c = readable; *c != '\0'; ++c) {
-        const auto byte = static_cast<unsigned char>(*c);
-        *text++ = byte < 0x20 || byte == 0x7f ? '?' : *c;
-    }
-    return text;
-}
-
-bool finite_place(const SkyPlace& place) {
-    const double values[] = {
-        place.ra_deg,         place.dec_deg,   place.delta_au,           place.r_au,
-        place.elongation_deg, place.phase_deg, place.ra_rate_arcsec_min, place.dec_rate_arcsec_min,
-        place.light_time_min};
-    for (const double v : values) {
-        if (!std::isfinite(v)) {
-            return false;
-        }
-    }
-    return !place.has_magnitude || std::isfinite(place.magnitude);
-}
-
-// The days either side of its epoch within which a line's elements are good,
-// as orbpos-import's element file of the line says it.  orbpos-import
-// writes no file for an open orbit; such a comet is given the window of a
-// comet, or of a distant body from 5.5 au, by its distance at the epoch.
-double good_window_days(const MpcOrbit& orbit, const CatalogueBody& body) {
-    if (!orbit.comet || orbit.eccentricity < 1) {
-        return validity_window_days(orbit_kind(orbit));
-    }
-    constexpr double distant_au = 5.5;
-    double at_epoch[3];
-    const bool finite = universal_position(body.orbit, orbit.epoch_jd, at_epoch, nullptr);
-    const double r = std::hypot(at_epoch[0], at_epoch[1], at_epoch[2]);
-    return validity_window_days(finite && r >= distant_au ? OrbitKind::distant : OrbitKind::comet);
-}
-
-// Counts a body whose elements are used outside the span they are good for,
-// and words the first such, as the single-file mode's warning does.
-void note_stale(const CatalogueSky& sky, const MpcOrbit& orbit, const CatalogueBody& body,
-                long line, ChunkResult& result) {
-    const double window = good_window_days(orbit, body);
-    if (!(std::fabs(sky.now.tt_jd - orbit.epoch_jd) > window)) {
-        return;
-    }
-    if (result.stale++ > 0) {
-        return;
-    }
-    char from[32];
-    char to[32];
-    char jd[32];
-    *put_shortest(orbit.epoch_jd - window, from) = '\0';
-    *put_shortest(orbit.epoch_jd + window, to) = '\0';
-    *put_shortest(sky.now.tt_jd, jd) = '\0';
-    result.first_stale_index = line;
-    char designation[sizeof MpcOrbit::readable];
-    *put_designation(orbit.readable, designation) = '\0';
-    (void)std::snprintf(result.first_stale, sizeof result.first_stale,
-                        "%s is good for %s-%s; JD %s lies outside it", designation, from, to, jd);
-}
-
-bool kept(const CatalogueRequest& request, const SkyPlace& place) {
-    if (request.has_field && !within_field(request.field, place.ra_deg, place.dec_deg)) {
-        return false;
-    }
-    return !request.has_limit ||
-           (place.has_magnitude && place.magnitude <= request.magnitude_limit);
-}
-
-// Only a place a row is kept for is carried to its phase angle, motion and
-// elongation: most bodies of a query stop at their direction and magnitude.
-bool keeps_place(const void* request, const SkyPlace& place) {
-    return kept(*static_cast<const CatalogueRequest*>(request), place);
-}
-
-// One line: skipped, refused, or an orbit computed and perhaps a row.
-void compute_line(const CatalogueSky& sky, const char* text, std::size_t length,
-                  LineProblem problem, long line, ChunkResult& result) {
-    if (problem == LineProblem::too_long) {
-        refuse(result, line, line_too_long_reason);
-        return;
-    }
-    if (problem == LineProblem::nul_byte) {
-        refuse(result, line, input_line_problem(InputLine::nul_byte));
-        return;
-    }
-    const MpcLineKind kind = mpc_line_kind(text, length);
-    if (kind == MpcLineKind::blank) {
-        return;
-    }
-    if (kind != MpcLineKind::minor_planet && kind != MpcLineKind::comet) {
-        refuse(result, line, "not an orbit line of either Minor Planet Center format");
-        return;
-    }
-    ++result.orbit_lines;
-    MpcOrbit orbit;
-    const char* reason = read_mpc_orbit_of_shape(text, length, kind, OrbitShapes::any, &orbit);
-    if (reason != nullptr) {
-        refuse(result, line, reason);
-        return;
-    }
-    if (!names_a_body(orbit.readable)) {
-        refuse(result, line, nameless_body_reason);
-        return;
-    }
-    CatalogueBody body = {};
-    if (!catalogue_body_of(orbit, &body)) {
-        refuse(result, line, "the orbit's values make no orbit");
-        return;
-    }
-    const PlaceFilter filter = {keeps_place, sky.request};
-    const SkyPlace place =
-        place_body(sky.now, sky.minute_later, catalogue_body_position, &body, body.magnitude,
-                   nullptr, catalogue_body_motion,
-                   sky.request->has_field || sky.request->has_limit ? &filter : nullptr);
-    if (!place.light_time_settled) {
-        refuse(result, line, light_time_unsettled_reason);
-        return;
-    }
-    if (!finite_place(place)) {
-        refuse(result, line, "the body's place at the date is not a finite number");
-        return;
-    }
-    if (within_the_earth(place)) {
-        char reason[128];
-        within_the_earth_reason(place, reason, sizeof reason);
-        refuse(result, line, reason);
-        return;
-    }
-    ++result.bodies;
-    note_stale(sky, orbit, body, line, result);
-    if (place.left_out || !kept(*sky.request, place)) {
-        return;
-    }
-    if (result.rows_text.size() < result.rows_used + catalogue_row_bytes_max) {
-        result.rows_text.resize(result.rows_used + catalogue_row_bytes_max + block_bytes / 4);
-    }
-    char* row = result.rows_text.data() + result.rows_used;
-    char* end = put_designation(orbit.readable, row);
-    *end++ = '\t';
-    std::memcpy(end, sky.date_text, sky.date_bytes);
-    end += sky.date_bytes;
-    end += format_sky_place(sky.format, place, end);
-    result.rows_used += static_cast<std::size_t>(end - row);
-    ++result.rows;
-    result.row_marks.push_back(
-        RowMark{line + 1, result.orbit_lines, result.bodies, result.stale, result.refusals.size()});
-}
-
-// Which of the first lines are the catalogue's header, skipped silently.
-struct HeaderMarks {
-    bool header[header_scan_lines];
-};
-
-// The header by the rule of next_header_line: the lines before the dashes
-// but those with an orbit line's layout, which are refused all the same,
-// and those that could not be held whole.  The first block holds it.
-void mark_header(const TextBlock& block, HeaderMarks* marks) {
-    for (bool& mark : marks->header) {
-        mark = false;
-    }
-    MpcHeaderScan scan = {};
-    LineCursor cursor = first_line(block);
-    const char* text = nullptr;
-    std::size_t length = 0;
-    LineProblem problem = LineProblem::none;
-    for (int i = 0; i < header_scan_lines && next_line(cursor, &text, &length, &problem); ++i) {
-        const bool whole = problem == LineProblem::none;
-        switch (next_header_line(scan, text, length, !whole)) {
-        case HeaderLine::undecided: {
-            const MpcLineKind kind = whole ? mpc_line_kind(text, length) : MpcLineKind::other;
-            marks->header[i] =
-                whole && kind != MpcLineKind::minor_planet && kind != MpcLineKind::comet;
-            break;
-        }
-        case HeaderLine::header_end:
-            marks->header[i] = true;
-            return;
-        case HeaderLine::no_header:
-        case HeaderLine::after:
-            for (bool& mark : marks->header) {
-                mark = false;
-            }
-            return;
-        }
-    }
-    // The block ended before a verdict: the input has no header.
-    for (bool& mark : marks->header) {
-        mark = false;
-    }
-}
-
-void compute_block(const CatalogueSky& sky, const TextBlock& block, bool first,
-                   ChunkResult& result) {
-    result.lines = 0;
-    result.orbit_lines = 0;
-    result.bodies = 0;
-    result.rows = 0;
-    result.rows_used = 0;
-    result.row_marks.clear();
-    result.refusals.clear();
-    result.reasons_text.clear();
-    result.stale = 0;
-    result.first_stale_index = -1;
-    HeaderMarks marks;
-    if (first) {
-        mark_header(block, &marks);
-    }
-    LineCursor cursor = first_line(block);
-    const char* text = nullptr;
-    std::size_t length = 0;
-    LineProblem problem = LineProblem::none;
-    for (long i = 0; next_line(cursor, &text, &length, &problem); ++i) {
-        ++result.lines;
-        if (first && i < header_scan_lines && marks.header[i]) {
-            continue;
-        }
-        compute_line(sky, text, length, problem, i, result);
-    }
-}
-
-// ---------------------------------------------------------------- output
-
-// The writer: a block's rows in one write, then its messages in its
-// lines' order, numbered from the lines of the blocks before.
-struct Writer {
-    const char* label;
-    Totals totals;
-    int error;
-    bool out_of_memory; // the run ended for want of memory
-};
-
-// Says the refusals of a block's lines up to `through` and, if it is the
-// run's first, the word on stale elements, in the lines' order, and counts
-// those lines in the totals.
-void say_lines(Writer& writer, const ChunkResult& result, const RowMark& through) {
-    const bool say_stale = through.stale > 0 && writer.totals.stale == 0;
-    bool stale_said = false;
-    const auto say_stale_before = [&](long index) {
-        if (say_stale && !stale_said && result.first_stale_index < index) {
-            message("%s:%ld: %s", writer.label, writer.totals.lines + result.first_stale_index + 1,
-                    result.first_stale);
-            stale_said = true;
-        }
-    };
-    for (std::size_t i = 0; i < through.refusals; ++i) {
-        const RefusedLine& refused = result.refusals[i];
-        say_stale_before(refused.index);
-        message("%s:%ld: %s", writer.label, writer.totals.lines + refused.index + 1,
-                result.reasons_text.data() + refused.reason_at);
-    }
-    say_stale_before(through.lines);
-    writer.totals.lines += through.lines;
-    writer.totals.orbit_lines += through.orbit_lines;
-    writer.totals.bodies += through.bodies;
-    writer.totals.refused += static_cast<long>(through.refusals);
-    writer.totals.stale += through.stale;
-}
-
-WriteResult write_chunk(Writer& writer, const ChunkResult& result) {
-    std::size_t written = 0;
-    const WriteResult rows =
-        write_rows(result.rows_text.data(), result.rows_used, &written, &writer.error);
-    if (rows == WriteResult::written) {
-        say_lines(writer, result,
-                  RowMark{result.lines, result.orbit_lines, result.bodies, result.stale,
-                          result.refusals.size()});
-        writer.totals.rows += result.rows;
-        return rows;
-    }
-    // The block counts as far as its last row that was written.
-    const auto rows_written = static_cast<std::size_t>(
-        std::count(result.rows_text.data(), result.rows_text.data() + written, '\n'));
-    if (rows == WriteResult::interrupted && rows_written > 0) {
-        say_lines(writer, result, result.row_marks[rows_written - 1]);
-        writer.totals.rows += static_cast<long>(rows_written);
-    }
-    return rows;
-}
-
-// ---------------------------------------------------------------- the pool
 
 // What the pool's reader, workers and writer work with.
 struct SurveyRun {
@@ -425,8 +49,6 @@ WriteResult write_slot(void* context, void* item) {
     return write_chunk(*run.writer, static_cast<Slot*>(item)->result);
 }
 
-// ---------------------------------------------------------------- the run
-
 CatalogueSky sky_of(const CatalogueRequest& request) {
     CatalogueSky sky = {};
     const SkyTime time =
@@ -442,63 +64,6 @@ CatalogueSky sky_of(const CatalogueRequest& request) {
     sky.date_bytes = static_cast<std::size_t>(date_end - sky.date_text);
     sky.request = &request;
     return sky;
-}
-
-// "# designation" and orbpos-sky's column names.
-WriteResult write_header(const SkyRowFormat& format, int* error) {
-    char text[sky_row_bytes_max + 32] = "# designation\t";
-    const std::size_t prefix = std::strlen(text);
-    char sky_header[sky_row_bytes_max + 1];
-    const std::size_t length = format_sky_header(format, sky_header);
-    // The sky's header begins with "# ", which the designation has taken.
-    std::memcpy(text + prefix, sky_header + 2, length - 2);
-    std::size_t written = 0;
-    return write_rows(text, prefix + length - 2, &written, error);
-}
-
-int report(const Writer& writer, WriteResult outcome, const NamedInput& input,
-           const BlockReader& reader) {
-    const Totals& t = writer.totals;
-    const bool read_failed = input.failure[0] != '\0' || reader.read_error;
-    if (outcome == WriteResult::written && read_failed) {
-        if (input.failure[0] != '\0') {
-            report_input_failure(input);
-        } else {
-            message("%s: %s", writer.label,
-                    reader.read_errno != 0 ? std::strerror(reader.read_errno) : "read error");
-        }
-    }
-    if (outcome == WriteResult::failed && writer.out_of_memory) {
-        message("out of memory");
-    } else if (outcome == WriteResult::failed) {
-        message("write error: %s", std::strerror(writer.error));
-    }
-    // An input without one orbit line is no catalogue.
-    const bool no_orbit_lines =
-        outcome == WriteResult::written && !read_failed && t.orbit_lines == 0;
-    if (no_orbit_lines) {
-        message("%s: %s", writer.label, no_orbit_lines_reason);
-    }
-    if (outcome != WriteResult::broken_pipe) { // a closed pipe ends a filter quietly
-        char stale[96] = "";
-        if (t.stale > 0) {
-            (void)std::snprintf(stale, sizeof stale,
-                                ", %ld outside the span their elements are good for", t.stale);
-        }
-        message("%s: %ld lines, %ld orbits computed%s, %ld rows written, %ld lines refused%s",
-                writer.label, t.lines, t.bodies, stale, t.rows, t.refused,
-                outcome == WriteResult::interrupted ? " before the break" : "");
-    }
-    switch (outcome) {
-    case WriteResult::interrupted:
-        return status_break;
-    case WriteResult::failed:
-    case WriteResult::broken_pipe:
-        return status_failure;
-    case WriteResult::written:
-        break;
-    }
-    return t.refused > 0 || read_failed || no_orbit_lines ? status_failure : status_success;
 }
 
 } // namespace
@@ -523,7 +88,7 @@ int run_catalogue(const CatalogueRequest& request) {
     std::vector<std::unique_ptr<Slot>> slots;
     std::vector<void*> items;
     begin_output();
-    WriteResult outcome = write_header(sky.format, &writer.error);
+    WriteResult outcome = write_survey_header(sky.format, &writer.error);
     if (outcome == WriteResult::written && input.text != nullptr) {
         // Only this thread's allocations before any other thread starts
         // reach here: the blocks of the run.  Where the pool ends early its
@@ -544,7 +109,7 @@ int run_catalogue(const CatalogueRequest& request) {
             outcome = WriteResult::failed;
         }
     }
-    const int status = report(writer, outcome, input, *reader);
+    const int status = report_survey(writer, outcome, input, *reader);
     if (outcome != WriteResult::written && request.threads > 1) {
         // Threads may still be running: end here, with what was written whole.
         std::_Exit(status);
