@@ -15,6 +15,7 @@ namespace orbpos {
 inline constexpr int naif_barycentre = 0; // the Solar System's barycentre
 inline constexpr int naif_sun = 10;
 inline constexpr int naif_earth = 399;
+inline constexpr int naif_moon = 301;
 
 struct SkyKernel {
     SpkKernel spk;

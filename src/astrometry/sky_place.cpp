@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <erfa.h>
 #include <erfam.h>
+#include <limits>
 
 namespace orbpos {
 namespace {
@@ -99,6 +100,9 @@ double solve_linear(const ObserverState& observer, const OrbitMemory& memory,
     // a the Sun's pull: twice that as the bound.
     const double step_days = std::fabs((observer.tt_jd - tau) - memory.jd[1]);
     const double r = norm(memory.helio_au[1]);
+    if (!(r > 0)) {
+        return std::numeric_limits<double>::infinity(); // the Sun itself: computed each time
+    }
     const double pull = sun_gm_au3_per_day2 / (r * r);
     return pull * (std::fabs(span_days) * step_days + step_days * step_days);
 }
@@ -265,6 +269,28 @@ bool tame_magnitude(const MagnitudeParams& law, const SkyPlace& place) {
            within(place.delta_au, magnitude_distance_tame_min_au, magnitude_distance_tame_max_au);
 }
 
+// A planet's, the Moon's or the Sun's own law (planet_magnitude.hpp),
+// which each says where it holds.
+void set_own_magnitude(const MagnitudeParams& law, double phase_sine, double phase_cosine,
+                       const double helio_au[3], const double toward_au[3], double tt_jd,
+                       SkyPlace& place) {
+    double magnitude = 0;
+    bool has_magnitude = false;
+    if (law.model == MagnitudeModel::planet) {
+        has_magnitude = planet_magnitude(
+            law.planet, planet_geometry(law.planet, helio_au, toward_au, tt_jd), &magnitude);
+    } else if (law.model == MagnitudeModel::moon) {
+        const double phase_deg = std::atan2(phase_sine, phase_cosine) * degrees_per_radian;
+        has_magnitude = moon_magnitude(place.r_au, place.delta_au, phase_deg, &magnitude);
+    } else {
+        has_magnitude = sun_magnitude(place.delta_au, &magnitude);
+    }
+    if (has_magnitude && std::isfinite(magnitude)) {
+        place.magnitude = magnitude;
+        place.has_magnitude = true;
+    }
+}
+
 // The magnitude, or none where the law gives no finite one (a parameter
 // too large, a body at the observer or the Sun).  The place itself is
 // sound, so beyond the tame bounds the faults are held, not trapped
@@ -272,11 +298,20 @@ bool tame_magnitude(const MagnitudeParams& law, const SkyPlace& place) {
 //   phase_sine, phase_cosine  r Delta sin(alpha), r Delta cos(alpha), au^2:
 //                             tan(alpha/2) is their sine over r Delta plus
 //                             their cosine, with no tangent called
+//   helio_au, toward_au       the body from the Sun and from the observer,
+//                             ICRF, au (a planet's law reads them)
+//   tt_jd                     the date, TT, days (Neptune's law reads it)
 void set_magnitude(const MagnitudeParams& law, double phase_sine, double phase_cosine,
+                   const double helio_au[3], const double toward_au[3], double tt_jd,
                    SkyPlace& place) {
     place.has_magnitude = false;
     place.magnitude = 0;
     if (law.model == MagnitudeModel::none) {
+        return;
+    }
+    if (law.model == MagnitudeModel::planet || law.model == MagnitudeModel::moon ||
+        law.model == MagnitudeModel::sun) {
+        set_own_magnitude(law, phase_sine, phase_cosine, helio_au, toward_au, tt_jd, place);
         return;
     }
     const bool hold = !tame_magnitude(law, place);
@@ -389,7 +424,7 @@ SkyPlace place_body(const ObserverState& now, const ObserverState& minute_later,
     const double phase_sine = eraPm(phase_cross);
     const double phase_cosine = eraPdp(sun_from_body, observer_from_body);
     place.light_time_min = at_now.tau_days * minutes_per_day;
-    set_magnitude(magnitude, phase_sine, phase_cosine, place);
+    set_magnitude(magnitude, phase_sine, phase_cosine, at_now.helio_au, toward, now.tt_jd, place);
     place.light_time_settled = true;
     if (filter != nullptr && !filter->keeps(filter->context, place)) {
         place.left_out = true; // no phase angle, motion or elongation: it goes no further

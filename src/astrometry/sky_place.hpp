@@ -3,6 +3,7 @@
 #pragma once
 
 #include "astrometry/observer.hpp"
+#include "astrometry/planet_magnitude.hpp"
 
 #include <cstddef>
 
@@ -21,13 +22,16 @@ using BodyPositionFn = void (*)(const void* body, double tt_jd, double ecliptic_
 using BodyMotionFn = bool (*)(const void* body, double from_tt_jd, double to_tt_jd,
                               double displacement_au[3]);
 
-enum class MagnitudeModel : unsigned char { none, asteroid, comet };
+// none; H, G (asteroid); H, K (comet); a planet's, the Moon's or the
+// Sun's own law (planet_magnitude.hpp).
+enum class MagnitudeModel : unsigned char { none, asteroid, comet, planet, moon, sun };
 
 // A body's magnitude law.
 struct MagnitudeParams {
     MagnitudeModel model;
-    double absolute_magnitude; // H, magnitudes
-    double slope;              // G (asteroid, dimensionless) or K (comet)
+    double absolute_magnitude;       // H, magnitudes
+    double slope;                    // G (asteroid, dimensionless) or K (comet)
+    Planet planet = Planet::mercury; // whose law, for the planet model
 };
 
 struct SkyPlace {

@@ -4,6 +4,7 @@
 // executable's own directory (the build tree).
 #pragma once
 
+#include "astrometry/kernel_body.hpp"
 #include "astrometry/sky_kernel.hpp"
 #include "astrometry/sky_time.hpp"
 
@@ -49,5 +50,21 @@ bool open_found_kernel(const char* option_path, SkyKernel* kernel, bool* found, 
 // not cover.
 //   kernel  the opened kernel, or nullptr for none
 void warn_earth_from_series(const SkyKernel* kernel, const SkyTime& first, const SkyTime& last);
+
+// The body -b names, from the kernel over the span's dates.
+//   name         -b's argument
+//   kernel       the opened kernel, or nullptr for none found
+//   first, last  the span's first and last dates
+//   body         set on success
+//   error        set on failure: the message after "orbpos-sky: "
+// Returns false where the name is no body, is the Earth, there is no
+// kernel, or the kernel does not hold the body over the span (its
+// light-time before the first date and a minute after the last included).
+bool choose_kernel_body(const char* name, SkyKernel* kernel, const SkyTime& first,
+                        const SkyTime& last, KernelBody* body, std::string* error);
+
+// The line after "element file not found" where the name is one of a body
+// of the kernel: how to ask the kernel for it.  Says nothing otherwise.
+void hint_kernel_body(const char* file_argument);
 
 } // namespace orbpos

@@ -37,6 +37,8 @@ constexpr const char* usage =
     "usage: orbpos-sky [-a] [-e kernel] [-s lon,lat[,height]] [-T UTC|TT] [-u dut1] [-x]\n"
     "                  file date [end step]\n"
     "       orbpos-sky [-a] [-e kernel] [-s lon,lat[,height]] [-T UTC|TT] [-u dut1] [-x]\n"
+    "                  -b body date [end step]\n"
+    "       orbpos-sky [-a] [-e kernel] [-s lon,lat[,height]] [-T UTC|TT] [-u dut1] [-x]\n"
     "                  -c catalogue [-r ra,dec,radius] [-m magnitude] [-j threads] date";
 
 // Rows computed under one trapped step: enough to make the trap's set-up
@@ -81,6 +83,7 @@ struct Options {
     TimeScale scale;
     double ut1_minus_utc_s;
     const char* kernel_path;        // -e, or nullptr
+    const char* body_name;          // -b, or nullptr
     const char* ut1_minus_utc_text; // -u's argument, or nullptr
     // The catalogue mode's: -c, -r, -m, -j.
     const char* catalogue;
@@ -114,6 +117,7 @@ struct Sky {
     SpanRun run;
     SkyKernel kernel;
     bool has_kernel;
+    KernelBody body; // -b's body: the rows are its places
     std::string kernel_error;
     // The place of a body within the Earth, and what is said of it (written
     // once the rows before it are out).
@@ -135,6 +139,9 @@ SkyPlace place_at(Sky& sky, double julian_day, double* tt_jd) {
     const SkyObservers observers =
         observers_from_samples(time, earth, rotation, site, options.apparent);
     *tt_jd = observers.now.tt_jd;
+    if (sky.options.body_name != nullptr) {
+        return place_kernel_body(observers.now, observers.minute_later, sky.body, &sky.track);
+    }
     return place_body(observers.now, observers.minute_later, element_body_position, &sky.elements,
                       sky.magnitude, &sky.track, element_body_motion);
 }
@@ -237,6 +244,9 @@ SpanOutcome read_option(Sky& sky, int option) {
     case 'e':
         options.kernel_path = optarg;
         return SpanOutcome::written;
+    case 'b':
+        options.body_name = optarg;
+        return SpanOutcome::written;
     case 's':
         options.has_site = true;
         return unless(sky, parse_site(optarg, &options.site), SkyOwn::bad_site);
@@ -314,7 +324,7 @@ SpanOutcome read_span(Sky& sky, char* dates[], int count) {
 SpanOutcome read_arguments(Sky& sky, int argc, char* argv[]) {
     sky.options.scale = TimeScale::utc;
     int option = 0;
-    while ((option = next_option(argc, argv, "ac:e:j:m:r:s:T:u:x", usage)) != -1) {
+    while ((option = next_option(argc, argv, "ab:c:e:j:m:r:s:T:u:x", usage)) != -1) {
         const SpanOutcome read = read_option(sky, option);
         if (read != SpanOutcome::written) {
             return read;
@@ -327,10 +337,16 @@ SpanOutcome read_arguments(Sky& sky, int argc, char* argv[]) {
     }
     const int operands = argc - optind;
     if (sky.options.catalogue != nullptr) {
-        return operands == 1 ? read_date(sky, argv[optind], &sky.catalogue_jd) : SpanOutcome::usage;
+        return operands == 1 && sky.options.body_name == nullptr
+                   ? read_date(sky, argv[optind], &sky.catalogue_jd)
+                   : SpanOutcome::usage;
     }
     if (sky.options.has_field || sky.options.has_limit || sky.options.threads != 0) {
         return SpanOutcome::usage; // only with -c
+    }
+    if (sky.options.body_name != nullptr) {
+        return operands == 1 || operands == 3 ? read_span(sky, argv + optind, operands)
+                                              : SpanOutcome::usage;
     }
     if (operands != 2 && operands != 4) {
         return SpanOutcome::usage;
@@ -447,6 +463,11 @@ CatalogueRequest catalogue_request(const Options& options, double julian_day, Sk
     return request;
 }
 
+// The TT of a row of the span.
+SkyTime span_time(const Sky& sky, std::int64_t row) {
+    return sky_tt_time_of(table_row_jd(sky.run.span, row), 0.0, sky.options.scale);
+}
+
 SpanOutcome run_steps(Sky& sky, int argc, char* argv[]) {
     const SpanOutcome arguments = read_arguments(sky, argc, argv);
     if (arguments != SpanOutcome::written) {
@@ -466,13 +487,22 @@ SpanOutcome run_steps(Sky& sky, int argc, char* argv[]) {
         sky.own = SkyOwn::catalogue_run;
         return SpanOutcome::own;
     }
-    ElementNotes notes = {};
-    const SpanOutcome elements = read_span_elements(sky.run, &notes);
-    if (elements != SpanOutcome::written) {
-        return elements;
+    if (sky.options.body_name != nullptr) {
+        if (!choose_kernel_body(sky.options.body_name, sky.has_kernel ? &sky.kernel : nullptr,
+                                span_time(sky, 0), span_time(sky, sky.run.span.rows - 1), &sky.body,
+                                &sky.kernel_error)) {
+            sky.own = SkyOwn::bad_kernel;
+            return SpanOutcome::own;
+        }
+    } else {
+        ElementNotes notes = {};
+        const SpanOutcome elements = read_span_elements(sky.run, &notes);
+        if (elements != SpanOutcome::written) {
+            return elements;
+        }
+        sky.elements = sky.run.file.elements;
+        sky.magnitude = magnitude_of(notes);
     }
-    sky.elements = sky.run.file.elements;
-    sky.magnitude = magnitude_of(notes);
     begin_output();
     sky.run.out.used = format_sky_header(row_format(sky.options), sky.run.out.block);
     return compute_and_write_rows(sky);
@@ -539,7 +569,12 @@ int run_sky(int argc, char* argv[]) {
     sky.run.put_jd = put_shortest;
     sky.run.report_own = report_own;
     sky.run.command = &sky;
-    return report_span_outcome(sky.run, run_steps(sky, argc, argv));
+    const SpanOutcome outcome = run_steps(sky, argc, argv);
+    const int status = report_span_outcome(sky.run, outcome);
+    if (outcome == SpanOutcome::not_found) {
+        hint_kernel_body(sky.run.file_argument);
+    }
+    return status;
 }
 
 } // namespace orbpos

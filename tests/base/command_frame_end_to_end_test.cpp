@@ -34,6 +34,8 @@ const Companion companions[] = {
      "usage: orbpos-sky [-a] [-e kernel] [-s lon,lat[,height]] [-T UTC|TT] [-u dut1] [-x]\n"
      "                  file date [end step]\n"
      "       orbpos-sky [-a] [-e kernel] [-s lon,lat[,height]] [-T UTC|TT] [-u dut1] [-x]\n"
+     "                  -b body date [end step]\n"
+     "       orbpos-sky [-a] [-e kernel] [-s lon,lat[,height]] [-T UTC|TT] [-u dut1] [-x]\n"
      "                  -c catalogue [-r ra,dec,radius] [-m magnitude] [-j threads] date\n"},
 };
 

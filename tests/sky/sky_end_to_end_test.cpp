@@ -139,6 +139,8 @@ TEST_F(Sky, BadInputSaysWhyAndWritesNothing) {
         "usage: orbpos-sky [-a] [-e kernel] [-s lon,lat[,height]] [-T UTC|TT] [-u dut1] [-x]\n"
         "                  file date [end step]\n"
         "       orbpos-sky [-a] [-e kernel] [-s lon,lat[,height]] [-T UTC|TT] [-u dut1] [-x]\n"
+        "                  -b body date [end step]\n"
+        "       orbpos-sky [-a] [-e kernel] [-s lon,lat[,height]] [-T UTC|TT] [-u dut1] [-x]\n"
         "                  -c catalogue [-r ra,dec,radius] [-m magnitude] [-j threads] date\n";
     struct Case {
         std::vector<std::string> args;

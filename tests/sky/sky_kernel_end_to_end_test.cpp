@@ -223,4 +223,107 @@ TEST_F(SkyKernel, ElementPlacesMoveByTheEarthAlone) {
     }
 }
 
+// -b: a name in any case or a NAIF id gives the same rows; the Earth, a
+// name the kernel does not know, an id it does not hold, a date outside
+// it and no kernel at all are refused, each with its reason.
+TEST_F(SkyKernel, BodiesByNameOrIdAndTheirRefusals) {
+    const std::vector<std::string> span = {"2026-12-20", "2026-12-22", "1"};
+    const auto with_span = [&](std::vector<std::string> args) {
+        args.insert(args.end(), span.begin(), span.end());
+        return args;
+    };
+    const ProcessResult mars = sky(sky_binary, with_span({"-b", "mars"}));
+    ASSERT_EQ(0, mars.status);
+    EXPECT_EQ("", mars.err);
+    EXPECT_EQ(3U, rows_of(mars.out).size());
+    for (const char* same : {"MARS", "Mars", "4"}) {
+        SCOPED_TRACE(same);
+        EXPECT_EQ(mars.out, sky(sky_binary, with_span({"-b", same})).out);
+    }
+    const std::string names = "sun, mercury, venus, moon, mars, jupiter, saturn, uranus, "
+                              "neptune, pluto, ceres, pallas, juno, vesta, or a NAIF id";
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+        const char* why;
+    };
+    const Case cases[] = {
+        {{"-b", "earth", "2026-12-20"},
+         "orbpos-sky: earth: the Earth is the observer's own body\n",
+         "the observer's own body"},
+        {{"-b", "399", "2026-12-20"},
+         "orbpos-sky: 399: the Earth is the observer's own body\n",
+         "the observer's own body by its id"},
+        {{"-b", "marz", "2026-12-20"},
+         "orbpos-sky: marz: not a body of the planetary kernel: " + names + "\n",
+         "no such name"},
+        {{"-b", "4x", "2026-12-20"},
+         "orbpos-sky: 4x: not a body of the planetary kernel: " + names + "\n",
+         "no whole number"},
+        {{"-b", "599", "2026-12-20"},
+         "orbpos-sky: 599: not in " + built_kernel +
+             " at the dates given (it covers 1849-12-30 to 2150-01-05)\n",
+         "an id the kernel does not hold (Jupiter itself, not its system's barycentre)"},
+        {{"-T", "TT", "-b", "mars", "2300000.5"},
+         "orbpos-sky: mars: not in " + built_kernel +
+             " at the dates given (it covers 1849-12-30 to 2150-01-05)\n",
+         "a date before the kernel: no fallback for a body of the kernel"},
+        {{"-T", "TT", "-b", "moon", "2396756.9"},
+         "orbpos-sky: moon: not in " + built_kernel +
+             " at the dates given (it covers 1849-12-30 to 2150-01-05)\n",
+         "within a day of the kernel's first date (its Moon from JD 2396756.22): a day is kept "
+         "for the light-time"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        const ProcessResult r = sky(sky_binary, c.args);
+        EXPECT_EQ(1, r.status);
+        EXPECT_EQ(c.err, r.err);
+        EXPECT_EQ("", r.out);
+    }
+    const ProcessResult none = sky(copied_command(), {"-b", "mars", "2026-12-20"});
+    EXPECT_EQ(1, none.status);
+    EXPECT_EQ("orbpos-sky: -b mars: no planetary kernel found (name one with -e kernel or "
+              "ORBPOS_KERNEL)\n",
+              none.err)
+        << "no Earth from the series either: the body itself needs the kernel";
+    const ProcessResult both = sky(sky_binary, {"-b", "mars", "-c", "lines.txt", "2026-12-20"});
+    EXPECT_EQ(1, both.status);
+    EXPECT_EQ(0U, both.err.find("usage: orbpos-sky")) << "-b and -c: the usage";
+}
+
+// A name the kernel holds is still an element file's name first; where no
+// such file is found, the message says how to ask the kernel.
+TEST_F(SkyKernel, ElementLookupUnchangedWithAHintForTheKernel) {
+    setup_.has_astrpath = false;
+    ProcessResult r = sky(sky_binary, {"Saturn", "2026-12-20"});
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ("orbpos-sky: Saturn: element file not found\n"
+              "orbpos-sky: for Saturn from the planetary kernel, use -b Saturn\n",
+              r.err);
+    r = sky(sky_binary, {"eros", "2026-12-20"});
+    EXPECT_EQ("orbpos-sky: eros: element file not found\n", r.err) << "not a body of the kernel";
+    setup_.has_astrpath = true;
+    r = sky(sky_binary, {"saturn", "2026-12-20"});
+    EXPECT_EQ(0, r.status) << "SATURN.KPL from ASTRPATH, as before";
+    EXPECT_NE(sky(sky_binary, {"-b", "saturn", "2026-12-20"}).out, r.out);
+}
+
+// The Sun has no elongation or phase angle: both 0, as its distance from
+// itself; its magnitude -26.76 + 5 log10(Delta) by hand.  Pluto has no
+// magnitude law: the column is empty.
+TEST_F(SkyKernel, TheSunsColumnsAndAnEmptyMagnitude) {
+    const auto sun = rows_of(sky(sky_binary, {"-b", "sun", "2026-12-20"}).out);
+    ASSERT_EQ(1U, sun.size());
+    EXPECT_EQ("0", sun[0][4]) << "r";
+    EXPECT_EQ("0", sun[0][5]) << "elongation";
+    EXPECT_EQ("0", sun[0][6]) << "phase";
+    EXPECT_NEAR(-26.76 + 5 * std::log10(number(sun[0][3])), number(sun[0][7]), 1e-12);
+    EXPECT_NEAR(number(sun[0][3]) * 149597870.7 / 299792.458 / 60, number(sun[0][10]), 1e-9)
+        << "the light-time is Delta over c";
+    const auto pluto = rows_of(sky(sky_binary, {"-b", "pluto", "2026-12-20"}).out);
+    ASSERT_EQ(1U, pluto.size());
+    EXPECT_EQ("", pluto[0][7]);
+}
+
 } // namespace
