@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <new>
 #include <system_error>
 #include <thread>
 
@@ -246,6 +247,8 @@ void observer_grid_start_ahead(ObserverGrid& grid, EarthAhead& ahead, double fir
         }
     } catch (const std::system_error&) {
         // Fewer threads: observer_grid_finish_ahead takes the rest.
+    } catch (const std::bad_alloc&) {
+        // The same where a thread's own state cannot be had.
     }
 }
 

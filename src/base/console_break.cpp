@@ -72,10 +72,14 @@ void install_break_handler() {
     install_for(SIGINT);
 }
 
-void install_break_handler_for_files() {
+void install_break_handler_with_stops() {
     install_for(SIGINT);
     install_for(SIGTERM);
     install_for(SIGHUP);
+}
+
+void install_break_handler_for_files() {
+    install_break_handler_with_stops();
     // A file grown past the size limit (ulimit -f) fails its write with
     // EFBIG, a write error like any other, instead of ending the process
     // with its temporary left behind.

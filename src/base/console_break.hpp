@@ -32,6 +32,10 @@ class BreaksHeld {
     BreaksHeld(BreaksHeld&&) = delete;
     BreaksHeld& operator=(BreaksHeld&&) = delete;
 
+    // The signal mask of the thread before, which lets the breaks in: for
+    // a wait (ppoll, pselect) that a break may end.
+    const sigset_t* unheld() const { return &previous_; }
+
   private:
     sigset_t previous_{};
 };
@@ -39,6 +43,11 @@ class BreaksHeld {
 // Installs the break handler for SIGINT, without restarting interrupted
 // calls, so a write blocked on a full pipe returns.
 void install_break_handler();
+
+// Installs the same handler for SIGINT, SIGTERM and SIGHUP, for a command
+// that takes a stop as a break: what it has handed to standard output is
+// written out, and the run ends with status 2.
+void install_break_handler_with_stops();
 
 // Installs the same handler for SIGINT, SIGTERM and SIGHUP, for a command
 // that writes files through temporaries: any of them removes the

@@ -10,14 +10,11 @@
 #include "base/constants.hpp"
 #include "base/exit_status.hpp"
 #include "base/finite_number.hpp"
-#include "base/fp_fault.hpp"
 #include "base/message.hpp"
 #include "base/table_span.hpp"
-#include "elements/element_file.hpp"
 #include "elements/element_notes.hpp"
-#include "elements/stale_elements.hpp"
 #include "sky/element_body.hpp"
-#include "sky/sky_output.hpp"
+#include "span/span_command.hpp"
 #include "survey/catalogue.hpp"
 
 #include <algorithm>
@@ -51,31 +48,17 @@ constexpr double height_min_m = -12000;
 constexpr double height_max_m = 100000;
 constexpr double ut1_minus_utc_max_s = 86400;
 
-enum class Outcome {
-    written,
-    usage,
-    bad_date,
+// orbpos-sky's own outcomes, beside the frame's (SpanOutcome::own).
+enum class SkyOwn {
+    catalogue_run, // the catalogue mode ran and reported itself
     before_utc,
     outside_earth_series,
     bad_site,
     bad_scale,
     bad_ut1,
-    bad_step,
-    step_below_resolution,
-    end_before_start,
-    too_many_rows,
-    not_found,
-    too_few_values,
-    fault,
-    no_fault_traps,
-    light_time_unsettled,
-    interrupted,
-    write_failed,
-    broken_pipe,
     bad_field,
     bad_limit,
-    bad_threads,
-    catalogue_run // the catalogue mode ran and reported itself
+    bad_threads
 };
 
 struct Options {
@@ -94,68 +77,53 @@ struct Options {
     int threads;
 };
 
+// The rows of one batch, as they are computed.
 struct Batch {
-    const Options* options;
-    ObserverGrid* grid;
-    BodyTrack* track;
-    const ElementSet* elements;
-    const MagnitudeParams* magnitude;
-    const TableSpan* span;
-    std::int64_t first_row;
-    int rows;
     double julian_days[rows_per_batch]; // in the scale given
     double tt_jds[rows_per_batch];
     SkyPlace places[rows_per_batch];
-    // Rows completed; read after a fault, so stored through a volatile.
-    volatile int done;
-    bool unsettled; // the row after the last done has no light-time solution
 };
 
 // Everything one run works on.
 struct Sky {
     Options options;
-    const char* file_argument;
-    const char* bad_argument; // the argument an outcome names
-    const char* date_reason;  // why a bad_date is one
-    TableSpan span;
-    ElementFile file;
     ObserverGrid grid;
     EarthAhead ahead;
+    int ahead_threads; // threads that compute the Earth ahead, with this one
     BodyTrack track;
-    StaleElementsWarning stale;
+    ElementSet elements;
     MagnitudeParams magnitude;
-    FpFault fault;
-    double fault_jd;
+    SkyOwn own;
     double catalogue_jd; // the catalogue mode's date, in its scale
     int catalogue_status;
     Batch batch;
-    SkyOutput out;
+    SpanRun run;
 };
 
-SkyPlace place_at(const Batch& batch, double julian_day, double* tt_jd) {
-    const Options& options = *batch.options;
+SkyPlace place_at(Sky& sky, double julian_day, double* tt_jd) {
+    const Options& options = sky.options;
     const SkySite* site = options.has_site ? &options.site : nullptr;
     const SkyTime time = site != nullptr
                              ? sky_time_of(julian_day, 0.0, options.scale, options.ut1_minus_utc_s)
                              : sky_tt_time_of(julian_day, 0.0, options.scale);
     EarthSample earth = {};
     RotationSample rotation = {};
-    observer_grid_samples(*batch.grid, time.tt_jd1, time.tt_jd2, &earth, &rotation);
+    observer_grid_samples(sky.grid, time.tt_jd1, time.tt_jd2, &earth, &rotation);
     const SkyObservers observers =
         observers_from_samples(time, earth, rotation, site, options.apparent);
     *tt_jd = observers.now.tt_jd;
-    return place_body(observers.now, observers.minute_later, element_body_position, batch.elements,
-                      *batch.magnitude, batch.track, element_body_motion);
+    return place_body(observers.now, observers.minute_later, element_body_position, &sky.elements,
+                      sky.magnitude, &sky.track, element_body_motion);
 }
 
-void batch_step(void* context) {
-    Batch& batch = *static_cast<Batch*>(context);
+void compute_batch(void* command, SpanBatch& batch) {
+    Sky& sky = *static_cast<Sky*>(command);
     for (int i = 0; i < batch.rows; ++i) {
-        const double jd = table_row_jd(*batch.span, batch.first_row + i);
-        batch.julian_days[i] = jd;
-        batch.places[i] = place_at(batch, jd, &batch.tt_jds[i]);
-        if (!batch.places[i].light_time_settled) {
-            batch.unsettled = true;
+        const double jd = table_row_jd(sky.run.span, batch.first_row + i);
+        sky.batch.julian_days[i] = jd;
+        sky.batch.places[i] = place_at(sky, jd, &sky.batch.tt_jds[i]);
+        if (!sky.batch.places[i].light_time_settled) {
+            batch.failure = light_time_unsettled_reason;
             return;
         }
         batch.done = i + 1;
@@ -190,59 +158,67 @@ bool parse_site(const char* text, SkySite* site) {
            site->height_m <= height_max_m;
 }
 
+// Written where `read` holds, else one of the command's own outcomes.
+SpanOutcome unless(Sky& sky, bool read, SkyOwn own) {
+    sky.own = own;
+    return read ? SpanOutcome::written : SpanOutcome::own;
+}
+
 // -c, -r, -m and -j, which only the catalogue mode takes.
-Outcome read_catalogue_option(Options& options, int option) {
+SpanOutcome read_catalogue_option(Sky& sky, int option) {
+    Options& options = sky.options;
     switch (option) {
     case 'c':
         options.catalogue = optarg;
-        return Outcome::written;
+        return SpanOutcome::written;
     case 'r':
         options.has_field = true;
-        return parse_sky_field(optarg, &options.field) ? Outcome::written : Outcome::bad_field;
+        return unless(sky, parse_sky_field(optarg, &options.field), SkyOwn::bad_field);
     case 'm':
         options.has_limit = true;
-        return parse_number(optarg, optarg + std::strlen(optarg), &options.magnitude_limit)
-                   ? Outcome::written
-                   : Outcome::bad_limit;
+        return unless(sky,
+                      parse_number(optarg, optarg + std::strlen(optarg), &options.magnitude_limit),
+                      SkyOwn::bad_limit);
     case 'j': {
         const char* end = optarg + std::strlen(optarg);
         const auto read = std::from_chars(optarg, end, options.threads);
-        return read.ec == std::errc{} && read.ptr == end && options.threads >= 1 &&
-                       options.threads <= catalogue_threads_max
-                   ? Outcome::written
-                   : Outcome::bad_threads;
+        return unless(sky,
+                      read.ec == std::errc{} && read.ptr == end && options.threads >= 1 &&
+                          options.threads <= catalogue_threads_max,
+                      SkyOwn::bad_threads);
     }
     default:
-        return Outcome::usage;
+        return SpanOutcome::usage;
     }
 }
 
-Outcome read_option(Sky& sky, int option) {
+SpanOutcome read_option(Sky& sky, int option) {
     Options& options = sky.options;
-    sky.bad_argument = optarg;
+    sky.run.bad_argument = optarg;
     switch (option) {
     case 'a':
         options.apparent = true;
-        return Outcome::written;
+        return SpanOutcome::written;
     case 'x':
         options.sexagesimal = true;
-        return Outcome::written;
+        return SpanOutcome::written;
     case 's':
         options.has_site = true;
-        return parse_site(optarg, &options.site) ? Outcome::written : Outcome::bad_site;
+        return unless(sky, parse_site(optarg, &options.site), SkyOwn::bad_site);
     case 'T':
         if (std::strcmp(optarg, "UTC") == 0 || std::strcmp(optarg, "TT") == 0) {
             options.scale = optarg[0] == 'U' ? TimeScale::utc : TimeScale::tt;
-            return Outcome::written;
+            return SpanOutcome::written;
         }
-        return Outcome::bad_scale;
+        return unless(sky, false, SkyOwn::bad_scale);
     case 'u':
-        return parse_number(optarg, optarg + std::strlen(optarg), &options.ut1_minus_utc_s) &&
-                       std::fabs(options.ut1_minus_utc_s) <= ut1_minus_utc_max_s
-                   ? Outcome::written
-                   : Outcome::bad_ut1;
+        return unless(
+            sky,
+            parse_number(optarg, optarg + std::strlen(optarg), &options.ut1_minus_utc_s) &&
+                std::fabs(options.ut1_minus_utc_s) <= ut1_minus_utc_max_s,
+            SkyOwn::bad_ut1);
     default:
-        return read_catalogue_option(options, option);
+        return read_catalogue_option(sky, option);
     }
 }
 
@@ -259,79 +235,66 @@ int default_threads() {
     return std::clamp(count, 1, catalogue_threads_max);
 }
 
-Outcome read_date(Sky& sky, const char* text, double* jd) {
+SpanOutcome read_date(Sky& sky, const char* text, double* jd) {
     GivenDate date = {};
-    sky.bad_argument = text;
-    switch (read_sky_date(text, sky.options.scale, &date, &sky.date_reason)) {
+    sky.run.bad_argument = text;
+    switch (read_sky_date(text, sky.options.scale, &date, &sky.run.date_reason)) {
     case DateCheck::valid:
         *jd = date.jd1 + date.jd2;
-        return *jd >= earth_series_first_jd && *jd < earth_series_end_jd
-                   ? Outcome::written
-                   : Outcome::outside_earth_series;
+        return unless(sky, *jd >= earth_series_first_jd && *jd < earth_series_end_jd,
+                      SkyOwn::outside_earth_series);
     case DateCheck::before_utc:
-        return Outcome::before_utc;
+        return unless(sky, false, SkyOwn::before_utc);
     case DateCheck::malformed:
         break;
     }
-    return Outcome::bad_date;
+    return SpanOutcome::bad_date;
 }
 
-Outcome read_span(Sky& sky, char* dates[], int count) {
+SpanOutcome read_span(Sky& sky, char* dates[], int count) {
     double start_jd = 0;
     double end_jd = 0;
     double step_days = 1;
-    Outcome read = read_date(sky, dates[0], &start_jd);
-    if (read != Outcome::written) {
+    SpanOutcome read = read_date(sky, dates[0], &start_jd);
+    if (read != SpanOutcome::written) {
         return read;
     }
     end_jd = start_jd;
     if (count == 3) {
         read = read_date(sky, dates[1], &end_jd);
-        if (read != Outcome::written) {
+        if (read != SpanOutcome::written) {
             return read;
         }
-        sky.bad_argument = dates[2];
+        sky.run.bad_argument = dates[2];
         if (!parse_number(dates[2], dates[2] + std::strlen(dates[2]), &step_days)) {
-            return Outcome::bad_step;
+            return SpanOutcome::bad_step;
         }
     }
-    switch (make_table_span(start_jd, end_jd, step_days, &sky.span)) {
-    case SpanCheck::valid:
-        return Outcome::written;
-    case SpanCheck::end_before_start:
-        return Outcome::end_before_start;
-    case SpanCheck::step_not_positive:
-        return Outcome::bad_step;
-    case SpanCheck::step_below_resolution:
-        return Outcome::step_below_resolution;
-    case SpanCheck::too_many_rows:
-        break;
-    }
-    return Outcome::too_many_rows;
+    return span_outcome_of(make_table_span(start_jd, end_jd, step_days, &sky.run.span));
 }
 
 // The options, then FILE DATE or FILE START END STEP; the options end at
 // the file, so a date such as -100 after it is an operand.
-Outcome read_arguments(Sky& sky, int argc, char* argv[]) {
+SpanOutcome read_arguments(Sky& sky, int argc, char* argv[]) {
     sky.options.scale = TimeScale::utc;
     int option = 0;
     while ((option = next_option(argc, argv, "ac:j:m:r:s:T:u:x", usage)) != -1) {
-        const Outcome read = read_option(sky, option);
-        if (read != Outcome::written) {
+        const SpanOutcome read = read_option(sky, option);
+        if (read != SpanOutcome::written) {
             return read;
         }
     }
     const int operands = argc - optind;
     if (sky.options.catalogue != nullptr) {
-        return operands == 1 ? read_date(sky, argv[optind], &sky.catalogue_jd) : Outcome::usage;
+        return operands == 1 ? read_date(sky, argv[optind], &sky.catalogue_jd) : SpanOutcome::usage;
     }
     if (sky.options.has_field || sky.options.has_limit || sky.options.threads != 0) {
-        return Outcome::usage; // only with -c
+        return SpanOutcome::usage; // only with -c
     }
     if (operands != 2 && operands != 4) {
-        return Outcome::usage;
+        return SpanOutcome::usage;
     }
-    sky.file_argument = argv[optind];
+    sky.run.file_argument = argv[optind];
     return read_span(sky, argv + optind + 1, operands - 1);
 }
 
@@ -345,69 +308,27 @@ MagnitudeParams magnitude_of(const ElementNotes& notes) {
     return MagnitudeParams{model, notes.magnitude.absolute_magnitude, notes.magnitude.slope};
 }
 
-// The elements, their magnitude law, and the file's validity span for the
-// warning on rows outside it.
-Outcome read_elements(Sky& sky) {
-    const SearchList dirs = make_search_list(std::getenv("ASTRPATH"));
-    const ElementFileLoad loaded = load_element_file(sky.file_argument, dirs, sky.file);
-    if (loaded == ElementFileLoad::loaded) {
-        const ElementNotes notes = read_element_notes(sky.file.lookup.fd);
-        sky.stale = stale_elements_warning(sky.file.name, notes);
-        sky.magnitude = magnitude_of(notes);
-    }
-    close_element_file(sky.file);
-    switch (loaded) {
-    case ElementFileLoad::loaded:
-        return Outcome::written;
-    case ElementFileLoad::not_found:
-        return Outcome::not_found;
-    case ElementFileLoad::too_few_values:
-        break;
-    }
-    return Outcome::too_few_values;
-}
-
-Outcome outcome_of(WriteResult result) {
-    switch (result) {
-    case WriteResult::written:
-        return Outcome::written;
-    case WriteResult::broken_pipe:
-        return Outcome::broken_pipe;
-    case WriteResult::interrupted:
-        return Outcome::interrupted;
-    case WriteResult::failed:
-        break;
-    }
-    return Outcome::write_failed;
-}
-
 SkyRowFormat row_format(const Options& options) {
     return SkyRowFormat{options.sexagesimal, options.scale == TimeScale::utc};
 }
 
-// Writes the rows of one computed batch, up to the first that faulted.
-Outcome write_batch(Sky& sky) {
-    const SkyRowFormat format = row_format(sky.options);
-    for (int i = 0; i < sky.batch.done; ++i) {
-        const Outcome room = outcome_of(sky_reserve(sky.out, sky_row_bytes_max));
-        if (room != Outcome::written) {
-            return room;
-        }
-        // The validity span is in TT, as the elements are.
-        check_row_date(sky.stale, sky.batch.tt_jds[i]);
-        sky.out.used += format_sky_row(format, sky.batch.julian_days[i], sky.batch.places[i],
-                                       sky.out.block + sky.out.used);
-    }
-    return Outcome::written;
+std::size_t put_row(void* command, int index, char* text) {
+    Sky& sky = *static_cast<Sky*>(command);
+    // The validity span is in TT, as the elements are.
+    check_row_date(sky.run.stale, sky.batch.tt_jds[index]);
+    return format_sky_row(row_format(sky.options), sky.batch.julian_days[index],
+                          sky.batch.places[index], text);
 }
 
 // Starts computing the Earth's points of the rows from first_row on, on
 // threads of their own.
 void start_ahead(Sky& sky, std::int64_t first_row, int threads) {
     const std::int64_t last_row =
-        std::min<std::int64_t>(first_row + earth_grid_ahead_rows, sky.span.rows) - 1;
-    const SkyTime first = sky_tt_time_of(table_row_jd(sky.span, first_row), 0.0, sky.options.scale);
-    const SkyTime last = sky_tt_time_of(table_row_jd(sky.span, last_row), 0.0, sky.options.scale);
+        std::min<std::int64_t>(first_row + earth_grid_ahead_rows, sky.run.span.rows) - 1;
+    const SkyTime first =
+        sky_tt_time_of(table_row_jd(sky.run.span, first_row), 0.0, sky.options.scale);
+    const SkyTime last =
+        sky_tt_time_of(table_row_jd(sky.run.span, last_row), 0.0, sky.options.scale);
     observer_grid_start_ahead(sky.grid, sky.ahead, first.tt_jd1, first.tt_jd2, last.tt_jd1,
                               last.tt_jd2, threads);
 }
@@ -424,67 +345,38 @@ struct AheadWaited {
     }
 };
 
-Outcome compute_and_write_rows(Sky& sky) {
-    Batch& batch = sky.batch;
-    batch.options = &sky.options;
-    batch.elements = &sky.file.elements;
-    batch.magnitude = &sky.magnitude;
-    batch.span = &sky.span;
-    batch.track = &sky.track;
-    batch.grid = &sky.grid;
+// With two processors or more: the next thousand rows' Earth is computed
+// on threads of its own while these rows are on this one (the first
+// thousand's before, on them and this one).
+void before_batch(void* command, const SpanBatch& batch) {
+    Sky& sky = *static_cast<Sky*>(command);
+    const std::int64_t row = batch.first_row;
+    if (sky.ahead_threads > 1 && row % earth_grid_ahead_rows == 0) {
+        if (row == 0) {
+            start_ahead(sky, 0, sky.ahead_threads);
+        }
+        observer_grid_finish_ahead(sky.ahead);
+        if (row + earth_grid_ahead_rows < sky.run.span.rows) {
+            start_ahead(sky, row + earth_grid_ahead_rows, sky.ahead_threads - 1);
+        }
+    }
+}
+
+SpanOutcome compute_and_write_rows(Sky& sky) {
+    const TableSpan& span = sky.run.span;
     {
-        const SkyTime first = sky_tt_time_of(sky.span.start_jd, 0.0, sky.options.scale);
+        const SkyTime first = sky_tt_time_of(span.start_jd, 0.0, sky.options.scale);
         const double step_days =
-            sky.span.rows > 1 ? sky.span.step_days : std::numeric_limits<double>::infinity();
+            span.rows > 1 ? span.step_days : std::numeric_limits<double>::infinity();
         observer_grid_begin(sky.grid, first.tt_jd1, first.tt_jd2, step_days,
                             needs_rotation(sky.options.has_site ? &sky.options.site : nullptr,
                                            sky.options.apparent));
     }
-    const int threads = std::min(default_threads(), earth_ahead_threads_max);
+    sky.ahead_threads = std::min(default_threads(), earth_ahead_threads_max);
     const AheadWaited waited(sky);
-    for (std::int64_t row = 0; row < sky.span.rows; row += rows_per_batch) {
-        batch.first_row = row;
-        batch.rows = static_cast<int>(std::min<std::int64_t>(rows_per_batch, sky.span.rows - row));
-        batch.done = 0;
-        batch.unsettled = false;
-        // With two processors or more: the next thousand rows' Earth is
-        // computed on threads of its own while these rows are on this one
-        // (the first thousand's before, on them and this one).
-        if (threads > 1 && row % earth_grid_ahead_rows == 0) {
-            if (row == 0) {
-                start_ahead(sky, 0, threads);
-            }
-            observer_grid_finish_ahead(sky.ahead);
-            if (row + earth_grid_ahead_rows < sky.span.rows) {
-                start_ahead(sky, row + earth_grid_ahead_rows, threads - 1);
-            }
-        }
-        sky.fault = run_trapping_faults(batch_step, &batch);
-        const Outcome written = write_batch(sky);
-        if (written != Outcome::written) {
-            return written;
-        }
-        if (sky.fault != FpFault::none || batch.unsettled) {
-            // The rows before the fault, or before the row whose light-time
-            // does not settle, are written out, then it is reported.
-            sky.fault_jd = table_row_jd(sky.span, row + batch.done);
-            const Outcome flushed = outcome_of(sky_flush(sky.out));
-            if (flushed != Outcome::written) {
-                return flushed;
-            }
-            if (sky.fault == FpFault::none) {
-                return Outcome::light_time_unsettled;
-            }
-            return sky.fault == FpFault::trap_unavailable ? Outcome::no_fault_traps
-                                                          : Outcome::fault;
-        }
-        if (break_requested()) {
-            (void)sky_flush(sky.out); // what was computed goes out
-            return Outcome::interrupted;
-        }
-    }
-    const Outcome flushed = outcome_of(sky_flush(sky.out));
-    return break_requested() ? Outcome::interrupted : flushed;
+    const SpanRows rows = {&sky,         rows_per_batch, sky_row_bytes_max,
+                           before_batch, compute_batch,  put_row};
+    return compute_and_write_rows(sky.run, rows);
 }
 
 CatalogueRequest catalogue_request(const Options& options, double julian_day) {
@@ -504,111 +396,65 @@ CatalogueRequest catalogue_request(const Options& options, double julian_day) {
     return request;
 }
 
-Outcome run_steps(Sky& sky, int argc, char* argv[]) {
-    const Outcome arguments = read_arguments(sky, argc, argv);
-    if (arguments != Outcome::written) {
+SpanOutcome run_steps(Sky& sky, int argc, char* argv[]) {
+    const SpanOutcome arguments = read_arguments(sky, argc, argv);
+    if (arguments != SpanOutcome::written) {
         return arguments;
     }
     if (sky.options.catalogue != nullptr) {
         sky.catalogue_status = run_catalogue(catalogue_request(sky.options, sky.catalogue_jd));
-        return Outcome::catalogue_run;
+        sky.own = SkyOwn::catalogue_run;
+        return SpanOutcome::own;
     }
-    const Outcome elements = read_elements(sky);
-    if (elements != Outcome::written) {
+    ElementNotes notes = {};
+    const SpanOutcome elements = read_span_elements(sky.run, &notes);
+    if (elements != SpanOutcome::written) {
         return elements;
     }
+    sky.elements = sky.run.file.elements;
+    sky.magnitude = magnitude_of(notes);
     begin_output();
-    sky.out.used = format_sky_header(row_format(sky.options), sky.out.block);
+    sky.run.out.used = format_sky_header(row_format(sky.options), sky.run.out.block);
     return compute_and_write_rows(sky);
 }
 
-void write_fault_at(FpFault fault, double julian_day) {
-    char jd_text[32];
-    *put_shortest(julian_day, jd_text) = '\0';
-    message("floating-point fault at JD %s", jd_text);
-    write_fault_lines(fault);
-}
-
-// The one place where an outcome becomes a message and an exit status.
-int report_outcome(const Sky& sky, Outcome outcome) {
-    switch (outcome) {
-    case Outcome::written:
-        return status_success;
-    case Outcome::usage:
-        return usage_error(usage);
-    case Outcome::bad_date:
-        message("%s: %s", sky.bad_argument, sky.date_reason);
-        return status_failure;
-    case Outcome::outside_earth_series:
-        message("%s: the Earth's position is computed for the years 1000 to 2999 only",
-                sky.bad_argument);
-        return status_failure;
-    case Outcome::before_utc:
-        message("%s: UTC is defined from 1960-01-01 on; give the date in TT with -T TT",
-                sky.bad_argument);
-        return status_failure;
-    case Outcome::bad_site:
+// The one place where an outcome of orbpos-sky's own becomes a message and
+// an exit status; the frame's are report_span_outcome's.
+int report_own(const void* command) {
+    const Sky& sky = *static_cast<const Sky*>(command);
+    const char* argument = sky.run.bad_argument;
+    switch (sky.own) {
+    case SkyOwn::catalogue_run:
+        return sky.catalogue_status;
+    case SkyOwn::outside_earth_series:
+        message("%s: the Earth's position is computed for the years 1000 to 2999 only", argument);
+        break;
+    case SkyOwn::before_utc:
+        message("%s: UTC is defined from 1960-01-01 on; give the date in TT with -T TT", argument);
+        break;
+    case SkyOwn::bad_site:
         message("%s: not a site lon,lat[,height]: longitude -180 to 360 degrees east, "
                 "latitude -90 to 90 degrees north, height -12000 to 100000 m",
-                sky.bad_argument);
-        return status_failure;
-    case Outcome::bad_scale:
-        message("%s: the time scale is UTC or TT", sky.bad_argument);
-        return status_failure;
-    case Outcome::bad_ut1:
-        message("%s: UT1-UTC is not a number of seconds from -86400 to 86400", sky.bad_argument);
-        return status_failure;
-    case Outcome::bad_step:
-        message("%s: the step is not a positive number of days", sky.bad_argument);
-        return status_failure;
-    case Outcome::step_below_resolution:
-        message("%s: the step is below the resolution of the dates", sky.bad_argument);
-        return status_failure;
-    case Outcome::end_before_start:
-        message("the end is before the start");
-        return status_failure;
-    case Outcome::too_many_rows:
-        message("more than %lld rows", static_cast<long long>(most_table_rows));
-        return status_failure;
-    case Outcome::not_found:
-        message("%s: element file not found", sky.file_argument);
-        return status_failure;
-    case Outcome::too_few_values:
-        message("%s: fewer than 25 values in the element file", sky.file_argument);
-        return status_failure;
-    case Outcome::fault:
-        write_fault_at(sky.fault, sky.fault_jd);
-        return status_fault;
-    case Outcome::light_time_unsettled: {
-        char jd[32];
-        *put_shortest(sky.fault_jd, jd) = '\0';
-        message("JD %s: %s", jd, light_time_unsettled_reason);
-        return status_failure;
-    }
-    case Outcome::no_fault_traps:
-        message("floating-point traps cannot be enabled");
-        return status_fault;
-    case Outcome::interrupted:
-        return status_break;
-    case Outcome::write_failed:
-        message("write error: %s", std::strerror(sky.out.error));
-        return status_failure;
-    case Outcome::broken_pipe:
-        return status_failure; // a closed pipe ends a filter quietly
-    case Outcome::bad_field:
+                argument);
+        break;
+    case SkyOwn::bad_scale:
+        message("%s: the time scale is UTC or TT", argument);
+        break;
+    case SkyOwn::bad_ut1:
+        message("%s: UT1-UTC is not a number of seconds from -86400 to 86400", argument);
+        break;
+    case SkyOwn::bad_field:
         message("%s: not a field ra,dec,radius: degrees, or ra as HH:MM:SS and dec as "
                 "+DD:MM:SS; ra 0 to 360 (24h), dec -90 to 90, radius above 0 up to 180 degrees",
-                sky.bad_argument);
-        return status_failure;
-    case Outcome::bad_limit:
-        message("%s: the magnitude limit is not a number", sky.bad_argument);
-        return status_failure;
-    case Outcome::bad_threads:
-        message("%s: the number of threads is not a whole number from 1 to %d", sky.bad_argument,
+                argument);
+        break;
+    case SkyOwn::bad_limit:
+        message("%s: the magnitude limit is not a number", argument);
+        break;
+    case SkyOwn::bad_threads:
+        message("%s: the number of threads is not a whole number from 1 to %d", argument,
                 catalogue_threads_max);
-        return status_failure;
-    case Outcome::catalogue_run:
-        return sky.catalogue_status;
+        break;
     }
     return status_failure;
 }
@@ -616,12 +462,16 @@ int report_outcome(const Sky& sky, Outcome outcome) {
 } // namespace
 
 int run_sky(int argc, char* argv[]) {
-    install_break_handler();
+    install_break_handler_with_stops();
     // Static to keep its megabyte of output block off the stack; so there is
     // one run per process.
     static Sky sky;
-    sky.file.lookup.fd = -1;
-    return report_outcome(sky, run_steps(sky, argc, argv));
+    sky.run.usage = usage;
+    sky.run.file.lookup.fd = -1;
+    sky.run.put_jd = put_shortest;
+    sky.run.report_own = report_own;
+    sky.run.command = &sky;
+    return report_span_outcome(sky.run, run_steps(sky, argc, argv));
 }
 
 } // namespace orbpos

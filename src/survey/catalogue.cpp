@@ -7,12 +7,14 @@
 #include "base/exit_status.hpp"
 #include "base/message.hpp"
 #include "base/named_input.hpp"
+#include "base/row_output.hpp"
 #include "catalogue/mpc_header.hpp"
 #include "catalogue/mpc_orbit.hpp"
 #include "catalogue/orbit_kind.hpp"
 #include "survey/catalogue_body.hpp"
 #include "survey/catalogue_lines.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -26,6 +28,7 @@
 #include <new>
 #include <pthread.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -56,6 +59,17 @@ struct RefusedLine {
     std::size_t reason_at; // where its reason starts in the chunk's reasons_text
 };
 
+// What a block has come to by the line of one of its rows, that line
+// included: where a break ends the output after that row, the run's counts
+// and messages end there too.
+struct RowMark {
+    long lines;           // lines of the block by then
+    long orbit_lines;     // of them, lines with an orbit line's layout
+    long bodies;          // orbit lines computed
+    long stale;           // bodies whose elements are not good at the date
+    std::size_t refusals; // lines refused
+};
+
 // The rows and refusals of one block, in its lines' order.  Both grow as
 // needed and keep their room for the slot's next block.
 struct ChunkResult {
@@ -65,6 +79,7 @@ struct ChunkResult {
     long rows;        // rows kept
     std::vector<char> rows_text;
     std::size_t rows_used;
+    std::vector<RowMark> row_marks; // one a row, in order
     std::vector<RefusedLine> refusals;
     std::vector<char> reasons_text; // the refusals' reasons, each ended by a NUL
     long stale;                     // bodies whose elements are not good at the date
@@ -257,6 +272,8 @@ void compute_line(const CatalogueSky& sky, const char* text, std::size_t length,
     end += format_sky_place(sky.format, place, end);
     result.rows_used += static_cast<std::size_t>(end - row);
     ++result.rows;
+    result.row_marks.push_back(
+        RowMark{line + 1, result.orbit_lines, result.bodies, result.stale, result.refusals.size()});
 }
 
 // Which of the first lines are the catalogue's header, skipped silently.
@@ -309,6 +326,7 @@ void compute_block(const CatalogueSky& sky, const TextBlock& block, bool first,
     result.bodies = 0;
     result.rows = 0;
     result.rows_used = 0;
+    result.row_marks.clear();
     result.refusals.clear();
     result.reasons_text.clear();
     result.stale = 0;
@@ -332,62 +350,61 @@ void compute_block(const CatalogueSky& sky, const TextBlock& block, bool first,
 
 // ---------------------------------------------------------------- output
 
-enum class Written { written, failed, broken_pipe, interrupted };
-
-// Writes text[0, size) on standard output.  A break interrupts it only
-// where what is written ends with a whole row, so no row is cut short.
-Written write_rows(const char* text, std::size_t size, int* error) {
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t wrote = write(STDOUT_FILENO, text + done, size - done);
-        if (wrote >= 0) {
-            done += static_cast<std::size_t>(wrote);
-            if (break_requested() && done < size && text[done - 1] == '\n') {
-                return Written::interrupted;
-            }
-            continue;
-        }
-        if (errno == EINTR) {
-            if (break_requested() && (done == 0 || text[done - 1] == '\n')) {
-                return Written::interrupted;
-            }
-            continue;
-        }
-        *error = errno;
-        return errno == EPIPE ? Written::broken_pipe : Written::failed;
-    }
-    return Written::written;
-}
-
-// The writer: a block's rows in one write, then its refusals in order,
-// numbered from the lines of the blocks before.
+// The writer: a block's rows in one write, then its messages in its
+// lines' order, numbered from the lines of the blocks before.
 struct Writer {
     const char* label;
     Totals totals;
     int error;
+    bool out_of_memory; // the run ended for want of memory
 };
 
-Written write_chunk(Writer& writer, const ChunkResult& result) {
-    const Written rows = write_rows(result.rows_text.data(), result.rows_used, &writer.error);
-    if (rows != Written::written) {
-        return rows;
-    }
-    for (const RefusedLine& refused : result.refusals) {
+// Says the refusals of a block's lines up to `through` and, if it is the
+// run's first, the word on stale elements, in the lines' order, and counts
+// those lines in the totals.
+void say_lines(Writer& writer, const ChunkResult& result, const RowMark& through) {
+    const bool say_stale = through.stale > 0 && writer.totals.stale == 0;
+    bool stale_said = false;
+    const auto say_stale_before = [&](long index) {
+        if (say_stale && !stale_said && result.first_stale_index < index) {
+            message("%s:%ld: %s", writer.label, writer.totals.lines + result.first_stale_index + 1,
+                    result.first_stale);
+            stale_said = true;
+        }
+    };
+    for (std::size_t i = 0; i < through.refusals; ++i) {
+        const RefusedLine& refused = result.refusals[i];
+        say_stale_before(refused.index);
         message("%s:%ld: %s", writer.label, writer.totals.lines + refused.index + 1,
                 result.reasons_text.data() + refused.reason_at);
     }
-    writer.totals.lines += result.lines;
-    writer.totals.orbit_lines += result.orbit_lines;
-    writer.totals.bodies += result.bodies;
-    writer.totals.rows += result.rows;
-    writer.totals.refused += static_cast<long>(result.refusals.size());
-    if (result.stale > 0 && writer.totals.stale == 0) {
-        message("%s:%ld: %s", writer.label,
-                writer.totals.lines - result.lines + result.first_stale_index + 1,
-                result.first_stale);
+    say_stale_before(through.lines);
+    writer.totals.lines += through.lines;
+    writer.totals.orbit_lines += through.orbit_lines;
+    writer.totals.bodies += through.bodies;
+    writer.totals.refused += static_cast<long>(through.refusals);
+    writer.totals.stale += through.stale;
+}
+
+WriteResult write_chunk(Writer& writer, const ChunkResult& result) {
+    std::size_t written = 0;
+    const WriteResult rows =
+        write_rows(result.rows_text.data(), result.rows_used, &written, &writer.error);
+    if (rows == WriteResult::written) {
+        say_lines(writer, result,
+                  RowMark{result.lines, result.orbit_lines, result.bodies, result.stale,
+                          result.refusals.size()});
+        writer.totals.rows += result.rows;
+        return rows;
     }
-    writer.totals.stale += result.stale;
-    return Written::written;
+    // The block counts as far as its last row that was written.
+    const auto rows_written = static_cast<std::size_t>(
+        std::count(result.rows_text.data(), result.rows_text.data() + written, '\n'));
+    if (rows == WriteResult::interrupted && rows_written > 0) {
+        say_lines(writer, result, result.row_marks[rows_written - 1]);
+        writer.totals.rows += static_cast<long>(rows_written);
+    }
+    return rows;
 }
 
 // ---------------------------------------------------------------- the pool
@@ -406,6 +423,7 @@ struct Pool {
     std::size_t work_taken = 0;  // work is a FIFO: the next index to take
     bool reading_done = false;
     bool stopping = false;
+    bool out_of_memory = false; // a block could not be computed for want of memory
     long chunks_read = 0;
     BlockReader* reader = nullptr;
     const CatalogueSky* sky = nullptr;
@@ -456,17 +474,26 @@ void computing_thread(Pool& pool) {
                 pool.work_taken = 0;
             }
         }
-        compute_block(*pool.sky, slot->block, slot->sequence == 0, slot->result);
+        bool computed = true;
+        try {
+            compute_block(*pool.sky, slot->block, slot->sequence == 0, slot->result);
+        } catch (const std::bad_alloc&) {
+            computed = false; // the writer ends the run when it comes to this block
+        }
         std::lock_guard<std::mutex> held(pool.lock);
-        pool.computed.push_back(slot);
         pool.chunk_computed.notify_all();
+        if (!computed) {
+            pool.out_of_memory = true;
+            break;
+        }
+        pool.computed.push_back(slot);
     }
 }
 
-// Takes the computed chunk of the given sequence, or nullptr at the end or
-// on a break (which no condition variable hears: it is looked for while
-// waiting).
-Slot* next_computed(Pool& pool, long sequence) {
+// Takes the computed chunk of the given sequence, or nullptr at the end, on
+// a break (which no condition variable hears: it is looked for while
+// waiting) or where the chunk could not be computed (*out_of_memory).
+Slot* next_computed(Pool& pool, long sequence, bool* out_of_memory) {
     std::unique_lock<std::mutex> held(pool.lock);
     for (;;) {
         if (break_requested()) {
@@ -482,6 +509,10 @@ Slot* next_computed(Pool& pool, long sequence) {
         if (pool.reading_done && sequence >= pool.chunks_read) {
             return nullptr;
         }
+        if (pool.out_of_memory) {
+            *out_of_memory = true;
+            return nullptr;
+        }
         pool.chunk_computed.wait_for(held, break_poll_interval);
     }
 }
@@ -492,7 +523,72 @@ void release(Pool& pool, Slot* slot) {
     pool.slot_free.notify_one();
 }
 
-Written run_pool(BlockReader& reader, const CatalogueSky& sky, int threads, Writer& writer) {
+// One thread: read, compute and write each block in turn.
+WriteResult run_serial(BlockReader& reader, const CatalogueSky& sky, Slot& slot, Writer& writer) {
+    for (long sequence = 0; read_block(reader, &slot.block); ++sequence) {
+        try {
+            compute_block(sky, slot.block, sequence == 0, slot.result);
+        } catch (const std::bad_alloc&) {
+            writer.out_of_memory = true;
+            return WriteResult::failed;
+        }
+        const WriteResult outcome = write_chunk(writer, slot.result);
+        if (outcome != WriteResult::written) {
+            return outcome;
+        }
+        if (break_requested()) {
+            return WriteResult::interrupted;
+        }
+    }
+    // A break may have ended the reading.
+    return break_requested() ? WriteResult::interrupted : WriteResult::written;
+}
+
+// Stops the pool's threads and waits for them.
+void stop_workers(Pool& pool, std::vector<std::thread>& workers) {
+    {
+        std::lock_guard<std::mutex> held(pool.lock);
+        pool.stopping = true;
+        pool.slot_free.notify_all();
+        pool.work_ready.notify_all();
+    }
+    for (std::thread& t : workers) {
+        t.join();
+    }
+    workers.clear();
+}
+
+// Starts up to `threads` computing threads, then the reader, which starts
+// reading at once.  Where the system gives fewer threads than asked (their
+// stacks exceed the memory allowed, or the threads a user may have), the
+// run goes on with as many computing threads as started: they compute the
+// same rows.  Returns false, with no thread left running, where not one
+// computing thread and the reader started: the run is then serial.
+bool start_workers(Pool& pool, int threads, std::vector<std::thread>& workers) {
+    // The reading and computing threads hold the breaks off: a break
+    // reaches the writer.
+    const BreaksHeld blocked;
+    try {
+        workers.reserve(static_cast<std::size_t>(threads) + 1);
+        for (int i = 0; i < threads; ++i) {
+            workers.emplace_back(computing_thread, std::ref(pool));
+        }
+    } catch (const std::system_error&) {
+    } catch (const std::bad_alloc&) {
+    }
+    if (!workers.empty()) {
+        try {
+            workers.emplace_back(reader_thread, std::ref(pool));
+            return true;
+        } catch (const std::system_error&) {
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    stop_workers(pool, workers);
+    return false;
+}
+
+WriteResult run_pool(BlockReader& reader, const CatalogueSky& sky, int threads, Writer& writer) {
     const std::size_t slot_count =
         static_cast<std::size_t>(threads) * static_cast<std::size_t>(chunks_per_thread) + 2;
     // Both outlive the run when it ends early: threads left running use
@@ -509,28 +605,26 @@ Written run_pool(BlockReader& reader, const CatalogueSky& sky, int threads, Writ
     pool.work.reserve(slot_count);
     pool.computed.reserve(slot_count);
     std::vector<std::thread> workers;
-    {
-        // The reading and computing threads hold the breaks off: a break
-        // reaches the writer.
-        const BreaksHeld blocked;
-        workers.emplace_back(reader_thread, std::ref(pool));
-        for (int i = 0; i < threads; ++i) {
-            workers.emplace_back(computing_thread, std::ref(pool));
-        }
+    if (!start_workers(pool, threads, workers)) {
+        return run_serial(reader, sky, *slots->front(), writer);
     }
-    Written outcome = Written::written;
+    // From here until the threads are joined or left, nothing allocates:
+    // an exception would end the process with the threads joinable.
+    WriteResult outcome = WriteResult::written;
     for (long sequence = 0;; ++sequence) {
-        Slot* slot = next_computed(pool, sequence);
+        Slot* slot = next_computed(pool, sequence, &writer.out_of_memory);
         if (slot == nullptr) {
-            outcome = break_requested() ? Written::interrupted : Written::written;
+            outcome = writer.out_of_memory ? WriteResult::failed
+                      : break_requested()  ? WriteResult::interrupted
+                                           : WriteResult::written;
             break;
         }
         outcome = write_chunk(writer, slot->result);
         release(pool, slot);
-        if (outcome == Written::written && break_requested()) {
-            outcome = Written::interrupted;
+        if (outcome == WriteResult::written && break_requested()) {
+            outcome = WriteResult::interrupted;
         }
-        if (outcome != Written::written) {
+        if (outcome != WriteResult::written) {
             break;
         }
     }
@@ -540,7 +634,7 @@ Written run_pool(BlockReader& reader, const CatalogueSky& sky, int threads, Writ
         pool.slot_free.notify_all();
         pool.work_ready.notify_all();
     }
-    if (outcome != Written::written) {
+    if (outcome != WriteResult::written) {
         // The reader may be blocked reading standard input, which no break
         // reaches: the run ends without waiting for it.
         for (std::thread& t : workers) {
@@ -556,23 +650,6 @@ Written run_pool(BlockReader& reader, const CatalogueSky& sky, int threads, Writ
         t.join();
     }
     return outcome;
-}
-
-// One thread: read, compute and write each block in turn.
-Written run_serial(BlockReader& reader, const CatalogueSky& sky, Writer& writer) {
-    const auto slot = std::make_unique<Slot>();
-    for (long sequence = 0; read_block(reader, &slot->block); ++sequence) {
-        compute_block(sky, slot->block, sequence == 0, slot->result);
-        const Written outcome = write_chunk(writer, slot->result);
-        if (outcome != Written::written) {
-            return outcome;
-        }
-        if (break_requested()) {
-            return Written::interrupted;
-        }
-    }
-    // A break may have ended the reading.
-    return break_requested() ? Written::interrupted : Written::written;
 }
 
 // ---------------------------------------------------------------- the run
@@ -595,21 +672,22 @@ CatalogueSky sky_of(const CatalogueRequest& request) {
 }
 
 // "# designation" and orbpos-sky's column names.
-Written write_header(const SkyRowFormat& format, int* error) {
+WriteResult write_header(const SkyRowFormat& format, int* error) {
     char text[sky_row_bytes_max + 32] = "# designation\t";
     const std::size_t prefix = std::strlen(text);
     char sky_header[sky_row_bytes_max + 1];
     const std::size_t length = format_sky_header(format, sky_header);
     // The sky's header begins with "# ", which the designation has taken.
     std::memcpy(text + prefix, sky_header + 2, length - 2);
-    return write_rows(text, prefix + length - 2, error);
+    std::size_t written = 0;
+    return write_rows(text, prefix + length - 2, &written, error);
 }
 
-int report(const Writer& writer, Written outcome, const NamedInput& input,
+int report(const Writer& writer, WriteResult outcome, const NamedInput& input,
            const BlockReader& reader) {
     const Totals& t = writer.totals;
     const bool read_failed = input.failure[0] != '\0' || reader.read_error;
-    if (outcome == Written::written && read_failed) {
+    if (outcome == WriteResult::written && read_failed) {
         if (input.failure[0] != '\0') {
             report_input_failure(input);
         } else {
@@ -617,15 +695,18 @@ int report(const Writer& writer, Written outcome, const NamedInput& input,
                     reader.read_errno != 0 ? std::strerror(reader.read_errno) : "read error");
         }
     }
-    if (outcome == Written::failed) {
+    if (outcome == WriteResult::failed && writer.out_of_memory) {
+        message("out of memory");
+    } else if (outcome == WriteResult::failed) {
         message("write error: %s", std::strerror(writer.error));
     }
     // An input without one orbit line is no catalogue.
-    const bool no_orbit_lines = outcome == Written::written && !read_failed && t.orbit_lines == 0;
+    const bool no_orbit_lines =
+        outcome == WriteResult::written && !read_failed && t.orbit_lines == 0;
     if (no_orbit_lines) {
         message("%s: %s", writer.label, no_orbit_lines_reason);
     }
-    if (outcome != Written::broken_pipe) { // a closed pipe ends a filter quietly
+    if (outcome != WriteResult::broken_pipe) { // a closed pipe ends a filter quietly
         char stale[96] = "";
         if (t.stale > 0) {
             (void)std::snprintf(stale, sizeof stale,
@@ -633,15 +714,15 @@ int report(const Writer& writer, Written outcome, const NamedInput& input,
         }
         message("%s: %ld lines, %ld orbits computed%s, %ld rows written, %ld lines refused%s",
                 writer.label, t.lines, t.bodies, stale, t.rows, t.refused,
-                outcome == Written::interrupted ? " before the break" : "");
+                outcome == WriteResult::interrupted ? " before the break" : "");
     }
     switch (outcome) {
-    case Written::interrupted:
+    case WriteResult::interrupted:
         return status_break;
-    case Written::failed:
-    case Written::broken_pipe:
+    case WriteResult::failed:
+    case WriteResult::broken_pipe:
         return status_failure;
-    case Written::written:
+    case WriteResult::written:
         break;
     }
     return t.refused > 0 || read_failed || no_orbit_lines ? status_failure : status_success;
@@ -665,15 +746,23 @@ int run_catalogue(const CatalogueRequest& request) {
     const auto reader = std::make_unique<BlockReader>();
     start_block_reader(input.text, reader.get());
     const CatalogueSky sky = sky_of(request);
-    Writer writer = {input.label, {}, 0};
+    Writer writer = {input.label, {}, 0, false};
     begin_output();
-    Written outcome = write_header(sky.format, &writer.error);
-    if (outcome == Written::written && input.text != nullptr) {
-        outcome = request.threads <= 1 ? run_serial(*reader, sky, writer)
-                                       : run_pool(*reader, sky, request.threads, writer);
+    WriteResult outcome = write_header(sky.format, &writer.error);
+    if (outcome == WriteResult::written && input.text != nullptr) {
+        // Only this thread's allocations before any other thread starts
+        // reach here: the blocks of the run.
+        try {
+            outcome = request.threads <= 1
+                          ? run_serial(*reader, sky, *std::make_unique<Slot>(), writer)
+                          : run_pool(*reader, sky, request.threads, writer);
+        } catch (const std::bad_alloc&) {
+            writer.out_of_memory = true;
+            outcome = WriteResult::failed;
+        }
     }
     const int status = report(writer, outcome, input, *reader);
-    if (outcome != Written::written && request.threads > 1) {
+    if (outcome != WriteResult::written && request.threads > 1) {
         // Threads may still be running: end here, with what was written whole.
         std::_Exit(status);
     }

@@ -14,8 +14,8 @@ constexpr char header[] = "# JD\tL\tlambda\tbeta\tR\n";
 constexpr std::size_t number_bytes_max = 24;
 
 // Writes one number at text, returns the byte after it.
-char* put_number(const TableOutput& out, char* text, double value) {
-    if (out.exponent) {
+char* put_number(bool exponent, char* text, double value) {
+    if (exponent) {
         // The field is 23 bytes; the buffer has room for the terminator.
         const int length = std::snprintf(text, number_bytes_max + 1, "%23.16E", value);
         return text + (length > 0 ? length : 0);
@@ -32,31 +32,21 @@ char* put_number(const TableOutput& out, char* text, double value) {
 
 } // namespace
 
-void table_add_header(TableOutput& out) {
-    std::memcpy(out.block + out.used, header, sizeof header - 1);
-    out.used += sizeof header - 1;
+std::size_t put_table_header(char* text) {
+    std::memcpy(text, header, sizeof header - 1);
+    return sizeof header - 1;
 }
 
-WriteResult table_add_row(TableOutput& out, double julian_day, const HelioPosition& position) {
-    if (out.used + table_row_bytes_max > sizeof out.block) {
-        const WriteResult result = table_flush(out);
-        if (result != WriteResult::written) {
-            return result;
-        }
-    }
+std::size_t put_table_row(bool exponent, double julian_day, const HelioPosition& position,
+                          char* text) {
     const double values[5] = {julian_day, position.mean_longitude, position.longitude,
                               position.latitude, position.radius};
-    char* text = out.block + out.used;
+    char* end = text;
     for (int i = 0; i < 5; ++i) {
-        text = put_number(out, text, values[i]);
-        *text++ = i < 4 ? '\t' : '\n';
+        end = put_number(exponent, end, values[i]);
+        *end++ = i < 4 ? '\t' : '\n';
     }
-    out.used = static_cast<std::size_t>(text - out.block);
-    return WriteResult::written;
-}
-
-WriteResult table_flush(TableOutput& out) {
-    return write_block(out.block, &out.used, &out.error);
+    return static_cast<std::size_t>(end - text);
 }
 
 } // namespace orbpos
