@@ -79,6 +79,7 @@ ObserverState observer_from_samples(const SkyTime& time, const EarthSample& eart
         observer.observer_bary_au[i] = earth.bary_au[i] + site_au[i];
         observer.observer_bary_au_per_day[i] = earth.bary_au_per_day[i] + site_au_per_day[i];
         observer.observer_helio_au[i] = earth.helio_au[i] + site_au[i];
+        observer.site_au[i] = site_au[i];
     }
     observer.apparent = apparent;
     if (apparent) {

@@ -38,6 +38,7 @@ struct ObserverState {
     double observer_helio_au[3];        // the observer relative to the Sun, au
     bool apparent;                      // npb holds the matrix to the true equator
     double npb[3][3];                   // ICRF to true equator and equinox of date
+    double site_au[3];                  // the observer from the Earth's centre, ICRF, au
 };
 
 // The Earth at a date.

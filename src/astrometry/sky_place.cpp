@@ -5,6 +5,7 @@
 
 #include <cfenv>
 #include <cmath>
+#include <cstdio>
 #include <erfa.h>
 #include <erfam.h>
 
@@ -332,6 +333,17 @@ bool asteroid_magnitude(double h, double g, double r_au, double delta_au, double
                                  magnitude);
 }
 
+bool within_the_earth(const SkyPlace& place) {
+    return place.geocentre_au * km_per_au < earth_equatorial_radius_km;
+}
+
+void within_the_earth_reason(const SkyPlace& place, char* text, std::size_t size) {
+    (void)std::snprintf(text, size,
+                        "the body is within the Earth: %.0f km from its centre, under its "
+                        "equatorial radius, %.3f km",
+                        place.geocentre_au * km_per_au, earth_equatorial_radius_km);
+}
+
 double comet_magnitude(double h, double k, double r_au, double delta_au) {
     return h + 5 * std::log10(delta_au) + 2.5 * k * std::log10(r_au);
 }
@@ -365,6 +377,11 @@ SkyPlace place_body(const ObserverState& now, const ObserverState& minute_later,
         observer_from_body[i] = -toward[i];
     }
     place.delta_au = norm(toward);
+    double from_geocentre[3];
+    for (int i = 0; i < 3; ++i) {
+        from_geocentre[i] = toward[i] + now.site_au[i];
+    }
+    place.geocentre_au = norm(from_geocentre);
     place.r_au = norm(at_now.helio_au);
     // The phase angle as eraSepp gives it, keeping its sine and cosine.
     double phase_cross[3];

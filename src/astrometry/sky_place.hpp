@@ -4,6 +4,8 @@
 
 #include "astrometry/observer.hpp"
 
+#include <cstddef>
+
 namespace orbpos {
 
 // Writes a body's heliocentric ecliptic-J2000 position at a date.
@@ -32,6 +34,7 @@ struct SkyPlace {
     double ra_deg;             // right ascension, degrees, [0, 360)
     double dec_deg;            // declination, degrees, [-90, 90]
     double delta_au;           // observer to body (the body at t - tau), au
+    double geocentre_au;       // the Earth's centre to the body at t - tau, au
     double r_au;               // Sun to body at t - tau, au
     double elongation_deg;     // Sun-observer-body angle, degrees
     double phase_deg;          // Sun-body-observer angle, degrees
@@ -61,6 +64,15 @@ struct PlaceFilter {
 // What is said of a body whose light-time does not settle.
 inline constexpr const char light_time_unsettled_reason[] =
     "the light-time does not settle: the body moves near or faster than light";
+
+// Whether a body is within the Earth, where its place means nothing: less
+// than the Earth's equatorial radius (6378.137 km) from the Earth's centre.
+bool within_the_earth(const SkyPlace& place);
+
+// What is said of a body within the Earth, "the body is within the Earth:
+// 4671 km from its centre, under its equatorial radius, 6378.137 km", in
+// text, cut to size bytes with its terminator.
+void within_the_earth_reason(const SkyPlace& place, char* text, std::size_t size);
 
 // The last two orbit computations of one body, ICRF, heliocentric, au:
 // their secant is the body's velocity for the straight-line steps of the

@@ -63,6 +63,10 @@ inline constexpr int daf_record_bytes = 1024;
 // radians.  No frame bias is applied on top.
 inline constexpr double j2000_obliquity_rad = j2000_obliquity_arcsec * radians_per_arcsec;
 
+// The Earth's equatorial radius, WGS84's, km: a body nearer the Earth's
+// centre is within the Earth, or under 21 km above its poles.
+inline constexpr double earth_equatorial_radius_km = 6378.137;
+
 // The interval of the motion columns: positions one minute apart, days.
 inline constexpr double motion_interval_days = 60.0 / seconds_per_day;
 

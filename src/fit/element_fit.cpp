@@ -11,11 +11,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace orbpos {
 namespace {
 
 constexpr int element_count = element_index_count;
+
+// The equations a row gives the fit: its x, y and z.
+constexpr std::size_t equations_per_row = 3;
 
 // A held parameter's residual per degree (or unit) away from its start:
 // far stronger than any row's, so it does not move.
@@ -311,8 +315,15 @@ ElementFit fit_elements(const std::vector<EphemerisRow>& rows, int degree, doubl
     model.degree = degree;
     model.epoch_jd = epoch_jd;
     model.half_span_days = std::max(1.0, (rows.back().julian_day - rows.front().julian_day) / 2);
-    if (static_cast<int>(rows.size()) < element_count * (degree + 1)) {
-        fit.problem = "fewer rows than coefficients to fit";
+    // Each row gives one equation a coordinate; the held coefficients' own
+    // terms (FitFunctor) are no equations of the table's.
+    const std::size_t coefficients = static_cast<std::size_t>(element_count) * (degree + 1);
+    const std::size_t equations = rows.size() * equations_per_row;
+    if (equations < coefficients) {
+        fit.problem = "too few rows: " + std::to_string(rows.size()) + " rows give " +
+                      std::to_string(equations) + " equations (" +
+                      std::to_string(equations_per_row) + " a row), fewer than the " +
+                      std::to_string(coefficients) + " coefficients to fit";
         return fit;
     }
     if (!start_model(rows, &model, &fit)) {

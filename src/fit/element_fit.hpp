@@ -47,7 +47,8 @@ inline constexpr double stall_fraction = 1e-2;
 // as an angle).  Levenberg-Marquardt (Eigen, with the analytic Jacobian),
 // started from the osculating elements of the middle row, its velocity from
 // the neighbouring rows, and ended at a minimum or where a hundred steps
-// gain less than a hundredth of the residual.
+// gain less than a hundredth of the residual.  Rows whose coordinates
+// (three a row) are fewer than the 6 (degree + 1) coefficients are refused.
 ElementFit fit_elements(const std::vector<EphemerisRow>& rows, int degree, double epoch_jd);
 
 // The residuals of any element set against the rows.

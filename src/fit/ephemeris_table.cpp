@@ -179,6 +179,11 @@ std::string take_record_line(TableReader& r, const char* text, const char* end, 
         return {};
     }
     if (read_date_line(text, end, &r.record_jd)) {
+        const std::string scale = time_scale_of_date(text, end);
+        if (!scale.empty() && !element_time_scale(scale)) {
+            return at_line(number,
+                           ("the date is not TDB (" + scale + "); ask for TDB dates").c_str());
+        }
         r.record_line = number;
         r.record_position = false;
         return {};

@@ -47,6 +47,12 @@ constexpr double latitude_max_deg = 90;
 constexpr double height_min_m = -12000;
 constexpr double height_max_m = 100000;
 constexpr double ut1_minus_utc_max_s = 86400;
+// UTC's own bound on UT1 - UTC, seconds: its leap seconds keep it within
+// 0.9 s (from 1972; before, its steps kept it within about 0.1 s of UT2).
+// The wider bound above is for -T TT, whose UTC is taken as TAI before
+// 1960 and keeps the last offset after ERFA's table ends, so that UT1 less
+// it may be as large as Delta T.
+constexpr double utc_ut1_minus_utc_max_s = 0.9;
 
 // orbpos-sky's own outcomes, beside the frame's (SpanOutcome::own).
 enum class SkyOwn {
@@ -56,6 +62,7 @@ enum class SkyOwn {
     bad_site,
     bad_scale,
     bad_ut1,
+    bad_utc_ut1,
     bad_field,
     bad_limit,
     bad_threads
@@ -68,6 +75,7 @@ struct Options {
     SkySite site;
     TimeScale scale;
     double ut1_minus_utc_s;
+    const char* ut1_minus_utc_text; // -u's argument, or nullptr
     // The catalogue mode's: -c, -r, -m, -j.
     const char* catalogue;
     bool has_field;
@@ -98,6 +106,10 @@ struct Sky {
     int catalogue_status;
     Batch batch;
     SpanRun run;
+    // The place of a body within the Earth, and what is said of it (written
+    // once the rows before it are out).
+    SkyPlace within_earth_place;
+    char within_earth_reason[128];
 };
 
 SkyPlace place_at(Sky& sky, double julian_day, double* tt_jd) {
@@ -124,6 +136,11 @@ void compute_batch(void* command, SpanBatch& batch) {
         sky.batch.places[i] = place_at(sky, jd, &sky.batch.tt_jds[i]);
         if (!sky.batch.places[i].light_time_settled) {
             batch.failure = light_time_unsettled_reason;
+            return;
+        }
+        if (within_the_earth(sky.batch.places[i])) {
+            sky.within_earth_place = sky.batch.places[i];
+            batch.failure = sky.within_earth_reason;
             return;
         }
         batch.done = i + 1;
@@ -212,6 +229,7 @@ SpanOutcome read_option(Sky& sky, int option) {
         }
         return unless(sky, false, SkyOwn::bad_scale);
     case 'u':
+        options.ut1_minus_utc_text = optarg;
         return unless(
             sky,
             parse_number(optarg, optarg + std::strlen(optarg), &options.ut1_minus_utc_s) &&
@@ -283,6 +301,11 @@ SpanOutcome read_arguments(Sky& sky, int argc, char* argv[]) {
         if (read != SpanOutcome::written) {
             return read;
         }
+    }
+    if (sky.options.scale == TimeScale::utc &&
+        std::fabs(sky.options.ut1_minus_utc_s) > utc_ut1_minus_utc_max_s) {
+        sky.run.bad_argument = sky.options.ut1_minus_utc_text;
+        return unless(sky, false, SkyOwn::bad_utc_ut1);
     }
     const int operands = argc - optind;
     if (sky.options.catalogue != nullptr) {
@@ -376,7 +399,12 @@ SpanOutcome compute_and_write_rows(Sky& sky) {
     const AheadWaited waited(sky);
     const SpanRows rows = {&sky,         rows_per_batch, sky_row_bytes_max,
                            before_batch, compute_batch,  put_row};
-    return compute_and_write_rows(sky.run, rows);
+    const SpanOutcome outcome = compute_and_write_rows(sky.run, rows);
+    if (outcome == SpanOutcome::row_failed && sky.run.row_failure == sky.within_earth_reason) {
+        within_the_earth_reason(sky.within_earth_place, sky.within_earth_reason,
+                                sizeof sky.within_earth_reason);
+    }
+    return outcome;
 }
 
 CatalogueRequest catalogue_request(const Options& options, double julian_day) {
@@ -442,6 +470,11 @@ int report_own(const void* command) {
         break;
     case SkyOwn::bad_ut1:
         message("%s: UT1-UTC is not a number of seconds from -86400 to 86400", argument);
+        break;
+    case SkyOwn::bad_utc_ut1:
+        message("%s: UT1-UTC is not a number of seconds from -0.9 to 0.9, as UTC keeps it "
+                "(with -T TT, from -86400 to 86400)",
+                argument);
         break;
     case SkyOwn::bad_field:
         message("%s: not a field ra,dec,radius: degrees, or ra as HH:MM:SS and dec as "

@@ -103,7 +103,9 @@ TEST(CommandFrame, OperandsAreNeverReordered) {
     setup.args = {"mars", "-100", "-99", "1"};
     const ProcessResult dates = run_process(ORBPOS_TABLE_BINARY, setup);
     EXPECT_EQ(0, dates.status);
-    EXPECT_EQ("", dates.err);
+    EXPECT_EQ("orbpos-table: MARS.KPL is valid for 2378496.5-2469807.5; JD -100 lies outside it\n",
+              dates.err)
+        << "the shipped file's span";
     EXPECT_EQ(0U, dates.out.rfind("# JD\tL\tlambda\tbeta\tR\n-100\t", 0));
     setup.args = {"mars", "2451545", "2451546", "-h"};
     const ProcessResult step = run_process(ORBPOS_TABLE_BINARY, setup);

@@ -229,6 +229,23 @@ TEST(ElementNotes, FromAFileWithinItsFirstMegabyte) {
     }
 }
 
+// The shipped files of the published table of approximate elements carry
+// its span, 1800-01-01 0h to 2050-01-01 0h: Julian Days 2378496.5 and
+// 2469807.5 (Gregorian calendar, by hand: 2451544.5 for 2000-01-01, less
+// 73,048 days, 200 years with 48 leap days; more 18,263 days, 50 years with
+// 13), so the companions warn of a date outside it.
+TEST(ElementNotes, ShippedFilesSayTheirTablesSpan) {
+    for (const char* file : {"MERCURY.KPL", "VENUS.KPL", "EMB.KPL", "MARS.KPL", "JUPITER.KPL",
+                             "SATURN.KPL", "URANUS.KPL", "NEPTUNE.KPL", "PLUTO.KPL"}) {
+        SCOPED_TRACE(file);
+        const ElementNotes notes = notes_of_file(std::string(ORBPOS_ELEMENTS_DIR) + "/" + file);
+        ASSERT_TRUE(notes.has_validity);
+        EXPECT_EQ(2378496.5, notes.validity.from_jd);
+        EXPECT_EQ(2469807.5, notes.validity.to_jd);
+        EXPECT_FALSE(notes.has_magnitude);
+    }
+}
+
 TEST(ElementNotes, LeavesTheFileOffsetAndReadsNoPipe) {
     const orbpos_test::TempDir dir;
     const std::string path = dir.write("MARS.KPL", "2451545\n# valid 1 2 fitted\n");

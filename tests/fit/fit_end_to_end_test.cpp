@@ -193,7 +193,9 @@ TEST_F(Fit, RefusedTables) {
         std::string err;
     };
     const Case cases[] = {
-        {circle_table(20, 1), "orbpos-fit: t.txt: fewer rows than coefficients to fit\n"},
+        {circle_table(7, 1),
+         "orbpos-fit: t.txt: too few rows: 7 rows give 21 equations (3 a row), fewer "
+         "than the 24 coefficients to fit\n"},
         {unsorted, "orbpos-fit: t.txt: row 3: the dates are not increasing\n"},
         {circle_table(40, 1) + "2451584 1 0 0\n",
          "orbpos-fit: t.txt: row 41: the dates are not increasing\n"},
@@ -303,8 +305,9 @@ TEST_F(Fit, OutputFileIsReplacedOnlyByAFit) {
     };
     const Case cases[] = {
         {{"-o", "M.KPL", "t.txt"},
-         circle_table(20, 1),
-         "orbpos-fit: t.txt: fewer rows than coefficients to fit\n"},
+         circle_table(7, 1),
+         "orbpos-fit: t.txt: too few rows: 7 rows give 21 equations (3 a row), fewer than the 24 "
+         "coefficients to fit\n"},
         {{"-o", "M.KPL", "-e", "2451500", "t.txt"},
          circle_table(40, 1),
          "orbpos-fit: t.txt: the epoch JD 2451500 lies outside the table's span, JD 2451545 to "

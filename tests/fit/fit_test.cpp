@@ -249,6 +249,80 @@ TEST(EphemerisTable, HeadersThatDoNotSay) {
     }
 }
 
+// The text of a table with one piece of it replaced.
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    EXPECT_NE(std::string::npos, at) << from;
+    if (at != std::string::npos) {
+        text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
+// The rows are fitted as dates of TDB, the element files' time (TT, under
+// 2 ms from it): a table whose header or records name UT (Delta T, 69 s in
+// 2026, from TDB: a near-Earth body's rows would lie arcminutes off) is refused,
+// and so is one centred on a site of the Sun (0.0047 au from its centre)
+// rather than its centre.  The header lines are those of the system's
+// output: the column line, the span's times, the site's name and its
+// coordinates.
+TEST(EphemerisTable, TimeScaleAndCentreSite) {
+    const std::string csv =
+        horizons_header(ecliptic_frame, sun, "AU-D") + csv_records("1.39", "-0.0134", "-0.0345");
+    const std::string text =
+        horizons_header(ecliptic_frame, sun, "AU-D") + text_records("1.39", "-0.0134", "-0.0345");
+    const std::string start_tdb = "Start time      : A.D. 2026-Jan-01 00:00:00.0000 TDB";
+    const std::string site = "Center-site name: BODY CENTER";
+    const std::string geodetic = "Center geodetic : 0.0, 0.0, 0.0";
+    const std::string ut_dates = "the dates are not TDB (";
+    const std::string ask_tdb = "); ask for TDB dates";
+    const std::string ask_centre = "), not its centre; ask for the body centre (@10)";
+    struct Case {
+        std::string table;
+        std::string problem;
+        const char* why;
+    };
+    const Case cases[] = {
+        {csv, "", "TDB throughout"},
+        {text, "", "TDB throughout, text form"},
+        {replaced(csv, "JDTDB, Calendar Date (TDB)", "JDTT, Calendar Date (TT)"), "", "TT"},
+        {replaced(replaced(csv, "JDTDB, Calendar Date (TDB)", "JDCT, Calendar Date (CT)"),
+                  start_tdb, "Start time      : A.D. 2026-Jan-01 00:00:00.0000 CT"),
+         "", "CT, older tables' name of TDB"},
+        {replaced(csv, "JDTDB, Calendar Date (TDB)", "JDUT, Calendar Date (UT)"),
+         ut_dates + "JDUT" + ask_tdb, "UT in the column line"},
+        {replaced(csv, "JDTDB, Calendar Date (TDB)", "JDTDB, Calendar Date (UT)"),
+         ut_dates + "Calendar Date (UT)" + ask_tdb, "UT in the calendar date's column"},
+        {replaced(csv, start_tdb, "Start time      : A.D. 2026-Jan-01 00:00:00.0000 UT"),
+         ut_dates + "Start time : A.D. 2026-Jan-01 00:00:00.0000 UT" + ask_tdb,
+         "UT in the span's start"},
+        {replaced(csv, "00:00:00.0000 TDB\nStep", "00:00:00.0000 UT+12:00\nStep"),
+         ut_dates + "Stop  time : A.D. 2026-Jan-02 00:00:00.0000 UT+12:00" + ask_tdb,
+         "UT with a zone in the span's end"},
+        {replaced(replaced(text, "JDTDB\n", "JDUT\n"), "00:00:00.0000 TDB \n X",
+                  "00:00:00.0000 UT \n X"),
+         ut_dates + "JDUT" + ask_tdb, "UT in the text form's column line and record"},
+        {replaced(replaced(text, "JDTDB\n", ""), "00:00:00.0000 TDB \n X", "00:00:00.0000 UT \n X"),
+         "line 24: the date is not TDB (UT); ask for TDB dates", "UT in a record alone"},
+        {replaced(csv, site, "Center-site name: (user defined site below)"),
+         "centred on a site of the Sun (Center-site name: (user defined site below)" + ask_centre,
+         "a site of the Sun by its name"},
+        {replaced(replaced(csv, site + "\n", ""), geodetic, "Center geodetic : 10.0, -20.5, 0.0"),
+         "centred on a site of the Sun (Center geodetic : 10.0, -20.5, 0.0                   "
+         "{E-lon(deg),Lat(deg),Alt(km)}" +
+             ask_centre,
+         "a site of the Sun by its coordinates alone"},
+        {replaced(csv, geodetic, "Center geodetic : 0.00000000,0.00000000,0.0000000"), "",
+         "the centre's coordinates, unspaced"},
+        {replaced(csv, site + "\n", ""), "", "no site line: the centre"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        std::vector<EphemerisRow> read;
+        EXPECT_EQ(c.problem, read_table(c.table, &read));
+    }
+}
+
 // The records themselves: each one whole, and the table ended by $$EOE.
 TEST(EphemerisTable, HorizonsRecords) {
     const std::string header = horizons_header(ecliptic_frame, sun, "AU-D"); // 19 lines
@@ -468,6 +542,52 @@ TEST(ElementFit, NearlyCircularOrbitsFitExactly) {
         EXPECT_FALSE(fit.perihelion_held);
         EXPECT_NEAR(c.orbit.e, fit.elements.eccentricity.c0, 1e-9);
         EXPECT_NEAR(c.orbit.perihelion_deg, fit.elements.perihelion_longitude.c0, 1e-6);
+        const orbpos::FitResiduals r = orbpos::residuals_of(fit.elements, rows);
+        EXPECT_LT(r.longitude_max_arcsec, 1e-6);
+        EXPECT_LT(r.latitude_max_arcsec, 1e-6);
+        EXPECT_LT(r.radius_max_km, 1e-3);
+    }
+}
+
+// Each row gives the fit three equations, its x, y and z: a table is
+// enough once its coordinates are as many as the coefficients, 6 (degree +
+// 1), whatever the count of its rows.  A Ceres-like orbit (its 2024 elements
+// rounded) has an exact answer, the orbit itself, which a table of just
+// enough rows must give.
+TEST(ElementFit, ThreeEquationsARow) {
+    const Kepler ceres = {2.7675, 0.0785, 10.59, 80.25, 153.85, 188.7, 2460400.5};
+    const struct {
+        double step_days;
+        int rows;
+        int degree;
+        const char* problem; // nullptr: fitted
+        const char* why;
+    } cases[] = {
+        {10, 22, 3, nullptr, "66 equations for 24 coefficients"},
+        {10, 8, 3, nullptr, "24 equations for 24 coefficients"},
+        {10, 7, 3,
+         "too few rows: 7 rows give 21 equations (3 a row), fewer than the 24 coefficients to fit",
+         "21 equations for 24 coefficients"},
+        {10, 4, 1, nullptr, "12 equations for 12 coefficients"},
+        {10, 3, 1,
+         "too few rows: 3 rows give 9 equations (3 a row), fewer than the 12 coefficients to fit",
+         "9 equations for 12 coefficients"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        std::vector<EphemerisRow> rows;
+        for (int i = 0; i < c.rows; ++i) {
+            EphemerisRow row = {ceres.epoch_jd + i * c.step_days, {}};
+            kepler_xyz(ceres, row.julian_day, row.xyz_au);
+            rows.push_back(row);
+        }
+        const double epoch = rows[rows.size() / 2].julian_day;
+        const orbpos::ElementFit fit = orbpos::fit_elements(rows, c.degree, epoch);
+        if (c.problem != nullptr) {
+            EXPECT_EQ(c.problem, fit.problem);
+            continue;
+        }
+        ASSERT_EQ("", fit.problem);
         const orbpos::FitResiduals r = orbpos::residuals_of(fit.elements, rows);
         EXPECT_LT(r.longitude_max_arcsec, 1e-6);
         EXPECT_LT(r.latitude_max_arcsec, 1e-6);

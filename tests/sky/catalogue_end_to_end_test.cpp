@@ -553,6 +553,34 @@ TEST(SkyCatalogue, ABodyOutrunningLightIsRefused) {
         << r.err;
 }
 
+// A body within the Earth has no place on the sky: its line is refused, and
+// the run goes on.  The line holds the mean elements of the shipped
+// EMB.KPL, the Earth-Moon barycentre (4671 km from the Earth's centre), at
+// 2026-12-20 0h TT (the table's rates over its 0.26966 centuries from
+// J2000; its inclination below 0 written as above 0, the node half a turn
+// on and the perihelion's argument with it).
+TEST(SkyCatalogue, ABodyWithinTheEarthIsRefused) {
+    const TempDir dir;
+    const std::string ceres = orbpos_test::ceres_line;
+    const std::string barycentre =
+        "K26Y00E             K26CK 345.19656  283.02486  180.00000    0.00351  0.0166994  "
+        "0.98560910   1.0000041";
+    dir.write("emb.txt", barycentre + ceres.substr(barycentre.size(), 63) + "2026 YE" +
+                             std::string(21, ' ') + ceres.substr(194) + "\n" + ceres + "\n");
+    const ProcessResult r = sky({"-T", "TT", "-c", "emb.txt", "2461394.5"}, dir.path());
+    EXPECT_EQ(1, r.status);
+    ASSERT_EQ(1U, rows_of(r.out).size());
+    EXPECT_EQ("(1) Ceres", rows_of(r.out)[0][0]);
+    const std::string start = "orbpos-sky: emb.txt:1: the body is within the Earth: ";
+    ASSERT_EQ(0U, r.err.find(start)) << r.err;
+    const std::size_t end = r.err.find('\n');
+    const std::string radius = " km from its centre, under its equatorial radius, 6378.137 km";
+    ASSERT_GT(end, start.size() + radius.size());
+    EXPECT_EQ(radius, r.err.substr(end - radius.size(), radius.size()));
+    EXPECT_LT(number(r.err.substr(start.size())), 6378.137);
+    EXPECT_NE(std::string::npos, r.err.find(", 1 rows written, 1 lines refused\n")) << r.err;
+}
+
 // A line that a failed read cut short is no line: a gzip stream cut in its
 // last line gives the rows of the lines before and the failure, never a row
 // of the fragment.

@@ -131,6 +131,9 @@ TEST_F(Sky, BadInputSaysWhyAndWritesNothing) {
     const std::string site_rule = ": not a site lon,lat[,height]: longitude -180 to 360 degrees "
                                   "east, latitude -90 to 90 degrees north, height -12000 to "
                                   "100000 m\n";
+    // UTC's leap seconds keep UT1 - UTC within 0.9 s.
+    const std::string utc_ut1_rule = ": UT1-UTC is not a number of seconds from -0.9 to 0.9, as "
+                                     "UTC keeps it (with -T TT, from -86400 to 86400)\n";
     const std::string usage =
         "usage: orbpos-sky [-a] [-s lon,lat[,height]] [-T UTC|TT] [-u dut1] [-x] file date [end "
         "step]\n"
@@ -153,6 +156,12 @@ TEST_F(Sky, BadInputSaysWhyAndWritesNothing) {
         {{"-T", "TAI", "mars", "2026-12-20"}, "orbpos-sky: TAI: the time scale is UTC or TT\n"},
         {{"-u", "0.1s", "mars", "2026-12-20"},
          "orbpos-sky: 0.1s: UT1-UTC is not a number of seconds from -86400 to 86400\n"},
+        {{"-T", "TT", "-u", "86400.5", "mars", "2026-12-20"},
+         "orbpos-sky: 86400.5: UT1-UTC is not a number of seconds from -86400 to 86400\n"},
+        {{"-u", "86400", "mars", "2026-12-20"}, "orbpos-sky: 86400" + utc_ut1_rule},
+        {{"-u", "0.95", "-s", "10,50", "mars", "2026-12-20"}, "orbpos-sky: 0.95" + utc_ut1_rule},
+        {{"-u", "-0.95", "-T", "UTC", "mars", "2026-12-20"}, "orbpos-sky: -0.95" + utc_ut1_rule},
+        {{"-u", "1", "-c", "-", "2026-12-20"}, "orbpos-sky: 1" + utc_ut1_rule},
         {{"mars", "2026-02-30"},
          "orbpos-sky: 2026-02-30: not a Julian Day or a date YYYY-MM-DD[THH:MM[:SS]]\n"},
         {{"mars", "1959-12-31T23:59"},
@@ -302,6 +311,34 @@ TEST_F(Sky, ZonesOffsetsAndNow) {
     EXPECT_LE(tt_jd, after + 69.184 / 86400);
 }
 
+// UT1 - UTC as a user gives it: for a UTC date within the 0.9 s that UTC
+// keeps it to (and before 1972 within 0.1 s of UT2, by steps); for a
+// TT date before 1960, where UTC is taken as TAI, UT1 - TAI, 32.184 s less
+// Delta T (736 s in 1200 by Espenak and Meeus's polynomial), and up to a
+// day.
+TEST_F(Sky, UtcKeepsUt1WithinTheSecond) {
+    const std::vector<std::string> accepted[] = {
+        {"-u", "0.9", "-s", "10,50", "mars", "2026-12-20"},
+        {"-u", "-0.9", "-s", "10,50", "mars", "2026-12-20"},
+        {"-u", "0.1", "-s", "10,50", "mars", "1965-06-01"},
+        {"-T", "TT", "-u", "-704", "-s", "10,50", "mars", "1200-01-01"},
+        {"-T", "TT", "-u", "86400", "-s", "10,50", "mars", "1200-01-01"},
+    };
+    for (const std::vector<std::string>& args : accepted) {
+        SCOPED_TRACE(args[1] + " " + args.back());
+        const ProcessResult r = sky(args);
+        EXPECT_EQ(0, r.status) << r.err;
+        EXPECT_EQ(1U, rows_of(r.out).size());
+    }
+    // The turn of the Earth by 0.9 s moves a site's place of Mars (1 au
+    // away) by up to 0.9 s x 465 m/s = 0.42 km, 0.6 mas: the value is used.
+    const ProcessResult zero = sky({"-s", "0,0", "mars", "2026-12-20"});
+    const ProcessResult turned = sky({"-u", "0.9", "-s", "0,0", "mars", "2026-12-20"});
+    ASSERT_EQ(0, zero.status);
+    ASSERT_EQ(0, turned.status);
+    EXPECT_NE(rows_of(zero.out)[0][1], rows_of(turned.out)[0][1]);
+}
+
 // Rows outside the file's validity span are written, with one warning.
 TEST_F(Sky, StaleElementsAreSaidOnce) {
     dir_.write("SHORTLIVED.KPL", "# valid 2461010.5 2461436.5 fitted\n" + std::string(R"(2451545
@@ -339,6 +376,27 @@ TEST_F(Sky, StaleElementsAreSaidOnce) {
     r = sky({"-T", "TT", "shortlived", "2461100", "2461400", "50"});
     EXPECT_EQ(0, r.status);
     EXPECT_EQ("", r.err) << "no warning within the span";
+    // The shipped files of the published table are good for its years,
+    // 1800 to 2050 (JD 2378496.5 to 2469807.5); 2900-01-01 0h TT is JD
+    // 2780263.5, where Jupiter's file is a degree off.
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"-T", "TT", "jupiter", "2900-01-01"},
+         "orbpos-sky: JUPITER.KPL is valid for 2378496.5-2469807.5; JD 2780263.5 lies outside "
+         "it\n"},
+        {{"-T", "TT", "pluto", "1799-12-31", "1800-01-02", "1"},
+         "orbpos-sky: PLUTO.KPL is valid for 2378496.5-2469807.5; JD 2378495.5 lies outside it\n"},
+        {{"-T", "TT", "mercury", "1800-01-01", "2050-01-01", "91311"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[2]);
+        r = sky(c.args);
+        EXPECT_EQ(0, r.status);
+        EXPECT_EQ(c.err, r.err);
+    }
 }
 
 // A magnitude law whose value no double holds (a comet's slope of 1e308,
@@ -423,6 +481,80 @@ TEST_F(Sky, ABodyOutrunningLightHasNoPlace) {
     EXPECT_EQ("orbpos-sky: JD " + std::to_string(next) +
                   ": the light-time does not settle: the body moves near or faster than light\n",
               growing.err);
+}
+
+// A body within the Earth has no place on the sky.  The shipped EMB.KPL,
+// the Earth-Moon barycentre (4671 km from the Earth's centre: 384,400 km
+// over 1 + 81.3), is within it from the geocentre and from a site: the run
+// ends there with status 1.  A body 0.01 degree (26,000 km) behind it on
+// 2026-12-20, catching up 0.001 degree a day (its mean longitude 0.01
+// degree less at that date, its motion 36.525 degrees a century more, so
+// that it reaches the barycentre on 2026-12-30), is written until it comes
+// within the Earth's radius, 6378.137 km, of its centre: the rows before
+// are written, each farther than that.
+TEST_F(Sky, ABodyWithinTheEarthHasNoPlace) {
+    const std::vector<std::string> emb = {"2451545.0",
+                                          "90.60507166",
+                                          "36035.89744981",
+                                          "0",
+                                          "0",
+                                          "102.93768193",
+                                          "0.32327364",
+                                          "0",
+                                          "0",
+                                          "0.0",
+                                          "0.0",
+                                          "0",
+                                          "0",
+                                          "-0.00001531",
+                                          "-0.01294668",
+                                          "0",
+                                          "0",
+                                          "0.01671123",
+                                          "-0.00004392",
+                                          "0",
+                                          "0",
+                                          "1.00000261",
+                                          "0.00000562",
+                                          "0",
+                                          "0"};
+    dir_.write("CATCHING.KPL", orbpos_test::element_file_text(emb));
+    struct Case {
+        std::vector<std::string> args;
+        bool some_rows; // rows before the first within the Earth
+        const char* why;
+    };
+    const Case cases[] = {
+        {{"-T", "TT", "emb", "2461394.5"}, false, "the barycentre from the geocentre"},
+        {{"-a", "-s", "10,50,200", "emb", "2026-12-20", "2026-12-21", "1"},
+         false,
+         "from a site, apparent"},
+        {{"-T", "TT", "catching", "2461394.5", "2461414.5", "1"}, true, "a body reaching it"},
+    };
+    const std::string within = ": the body is within the Earth: ";
+    const std::string radius = " km from its centre, under its equatorial radius, 6378.137 km\n";
+    const double radius_au = 6378.137 / 149597870.7;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        const ProcessResult r = sky(c.args);
+        EXPECT_EQ(1, r.status);
+        const auto rows = rows_of(r.out);
+        EXPECT_EQ(c.some_rows, !rows.empty());
+        for (const auto& row : rows) {
+            EXPECT_GE(number(row[3]), radius_au) << row[0];
+        }
+        const std::string next =
+            rows.empty() ? "2461394.5" : std::to_string(2461394 + rows.size()) + ".5";
+        std::string start = "orbpos-sky: JD ";
+        start += next;
+        start += within;
+        ASSERT_EQ(0U, r.err.find(start)) << r.err;
+        ASSERT_GT(r.err.size(), start.size() + radius.size());
+        EXPECT_EQ(radius, r.err.substr(r.err.size() - radius.size()));
+        const double km = number(r.err.substr(start.size()));
+        EXPECT_LT(km, 6378.137);
+        EXPECT_GT(km, 0);
+    }
 }
 
 // A file whose eccentricity reaches 1 at JD 2488070 (TT): the rows before

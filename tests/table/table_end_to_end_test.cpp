@@ -100,25 +100,33 @@ TEST_F(Table, RowsAreOrbposRuns) {
         std::size_t rows;
         const char* first_jd;
         const char* last_jd;
+        const char* err;
     };
     const Case cases[] = {
-        {{"mars", "2026-12-20", "2027-01-20", "1"}, 32, "2461394.5", "2461425.5"},
-        {{"mars", "2451545", "2451546", "0.1"}, 11, "2451545", "2451546"},
+        {{"mars", "2026-12-20", "2027-01-20", "1"}, 32, "2461394.5", "2461425.5", ""},
+        {{"mars", "2451545", "2451546", "0.1"}, 11, "2451545", "2451546", ""},
         {{"jupiter", "2026-12-20T06:30", "2026-12-20T06:30", "1"},
          1,
          "2461394.7708333335",
-         "2461394.7708333335"},
+         "2461394.7708333335",
+         ""},
         {{"-E", "venus", "2000-01-01T12:00:00", "2010-01-01", "36.525"},
          101,
          " 2.4515450000000000E+06",
-         " 2.4551975000000000E+06"},
-        {{"--", "saturn", "-1000000", "-999000", "250.5"}, 4, "-1000000", "-999248.5"},
+         " 2.4551975000000000E+06",
+         ""},
+        {{"--", "saturn", "-1000000", "-999000", "250.5"},
+         4,
+         "-1000000",
+         "-999248.5",
+         "orbpos-table: SATURN.KPL is valid for 2378496.5-2469807.5; JD -1e+06 lies outside "
+         "it\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[1]);
         const ProcessResult r = table(c.args);
         ASSERT_EQ(0, r.status) << r.err;
-        EXPECT_EQ("", r.err);
+        EXPECT_EQ(c.err, r.err);
         ASSERT_EQ(0u, r.out.rfind(header, 0));
         const std::vector<std::string> rows = split(r.out.substr(header.size()), '\n');
         ASSERT_EQ(c.rows, rows.size());
@@ -224,12 +232,18 @@ TEST_F(Table, FaultEndsTheTableAfterTheRowsBeforeIt) {
     EXPECT_EQ(3, at_fault.status) << "orbpos faults at the same date";
 }
 
-// The shipped Mars file's text.
+// The shipped Mars file's text without its validity note.
 std::string mars_text() {
     std::ifstream file(std::string(ORBPOS_ELEMENTS_DIR) + "/MARS.KPL", std::ios::binary);
     std::ostringstream text;
     text << file.rdbuf();
-    return text.str();
+    std::string mars = text.str();
+    const std::size_t note = mars.find("# valid ");
+    EXPECT_NE(std::string::npos, note);
+    if (note != std::string::npos) {
+        mars.erase(note, mars.find('\n', note) + 1 - note);
+    }
+    return mars;
 }
 
 // A row outside the file's validity span is written, with one warning for
@@ -271,7 +285,13 @@ TEST_F(Table, WarnsOnceOfRowsOutsideTheValiditySpan) {
          "orbpos-table: MEASURED.KPL is valid for -100-0.25; JD -100.5 lies outside it\n",
          "another word, negative days, a carriage return"},
         {{"plain", "0", "10", "1"}, "", "a malformed note is no note"},
-        {{"mars", "0", "10", "1"}, "", "a file without a note"},
+        {{"mars", "2378496", "2378497", "1"},
+         "orbpos-table: MARS.KPL is valid for 2378496.5-2469807.5; JD 2378496 lies outside it\n",
+         "the shipped file, half a day before its table's 1800-01-01"},
+        {{"mars", "2469807", "2469808", "1"},
+         "orbpos-table: MARS.KPL is valid for 2378496.5-2469807.5; JD 2469808 lies outside it\n",
+         "the shipped file, half a day after its table's 2050-01-01"},
+        {{"mars", "2378496.5", "2469807.5", "91311"}, "", "the shipped file at both ends"},
         {{"lower", "0", "1", "1"},
          "orbpos-table: LOWER.KPL is fitted for 2461010.5-2461436.5; JD 0 lies outside it\n",
          "the name it was looked up by, not the name on the disk"},
@@ -361,6 +381,10 @@ TEST_F(Table, StepsBelowTheResolutionOfTheDates) {
 // Options end at the first operand or at --: what follows is never taken
 // for an option, and never reordered.
 TEST_F(Table, OptionsEndAtTheFirstOperand) {
+    // The shipped file says its table's span, and a date so long ago lies
+    // outside it.
+    const std::string before_mars_span =
+        "orbpos-table: MARS.KPL is valid for 2378496.5-2469807.5; JD -100 lies outside it\n";
     struct Case {
         std::vector<std::string> args;
         int status;
@@ -369,15 +393,19 @@ TEST_F(Table, OptionsEndAtTheFirstOperand) {
         const char* why;
     };
     const Case cases[] = {
-        {{"mars", "-100", "-99", "1"}, 0, "", "-100\t", "negative dates after the file"},
+        {{"mars", "-100", "-99", "1"},
+         0,
+         before_mars_span,
+         "-100\t",
+         "negative dates after the file"},
         {{"-E", "mars", "-1e2", "-99", "1"},
          0,
-         "",
+         before_mars_span,
          "-1.0000000000000000E+02\t",
          "a negative date with an exponent"},
         {{"-EE", "--", "mars", "-100", "-100", "-1"},
          0,
-         "",
+         before_mars_span,
          "-1.0000000000000000E+02\t",
          "grouped letters, --, and a negative step for one row"},
         {{"mars", "-E", "-99", "1"},
@@ -436,7 +464,9 @@ TEST_F(Table, BreakAfterRowsFlushesWholeRows) {
     const ProcessResult r = table({"mars", "0", "99999999", "1"});
     EXPECT_FALSE(r.timed_out) << "the rows would take minutes";
     EXPECT_EQ(2, r.status);
-    EXPECT_EQ("", r.err);
+    EXPECT_EQ("orbpos-table: MARS.KPL is valid for 2378496.5-2469807.5; JD 0 lies outside it\n",
+              r.err)
+        << "the shipped file's span, said at the first row";
     ASSERT_GT(r.out.size(), header.size()) << "rows were written before the break";
     EXPECT_EQ('\n', r.out.back()) << "the rows end whole";
     const std::vector<std::string> rows = split(r.out.substr(header.size()), '\n');
@@ -459,15 +489,15 @@ TEST_F(Table, BreakWhileWaitingForTheFile) {
 
 TEST_F(Table, OutputThatCannotBeWritten) {
     setup_.stdout_target = StdoutTarget::broken_pipe;
-    ProcessResult r = table({"mars", "0", "1000", "1"});
+    ProcessResult r = table({"mars", "2451545", "2452545", "1"});
     EXPECT_EQ(SIGPIPE, r.signal) << "a closed pipe ends the run as it does any filter";
     EXPECT_EQ("", r.err);
     setup_.ignore_sigpipe = true;
-    r = table({"mars", "0", "1000", "1"});
+    r = table({"mars", "2451545", "2452545", "1"});
     EXPECT_EQ(1, r.status) << "and quietly when SIGPIPE is ignored";
     EXPECT_EQ("", r.err);
     setup_.stdout_target = StdoutTarget::dev_full;
-    r = table({"mars", "0", "1000", "1"});
+    r = table({"mars", "2451545", "2452545", "1"});
     EXPECT_EQ(1, r.status);
     EXPECT_EQ("orbpos-table: write error: No space left on device\n", r.err);
 }
