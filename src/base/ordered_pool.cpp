@@ -41,8 +41,13 @@ struct Pool {
     long failed_sequence = 0;   // the first such item's sequence number
     long items_read = 0;
     OrderedWork work_functions = {};
-    void* const* items = nullptr;
+    std::vector<void*> items;          // the caller's items, by number
+    Pool* next_left_running = nullptr; // the chain of pools whose threads were left
 };
+
+// The pools whose threads were left running: never freed, and reachable
+// from here, since those threads use them until the process ends.
+Pool* pools_left_running = nullptr;
 
 void reader_thread(Pool& pool) {
     for (long sequence = 0;; ++sequence) {
@@ -248,7 +253,7 @@ WriteResult run_ordered_pool(const OrderedWork& work, void* const* items, int wo
     auto pool_memory = std::make_unique<Pool>();
     Pool& pool = *pool_memory;
     pool.work_functions = work;
-    pool.items = items;
+    pool.items.assign(items, items + count);
     pool.sequence_of.assign(count, 0);
     pool.free_items.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
@@ -270,8 +275,8 @@ WriteResult run_ordered_pool(const OrderedWork& work, void* const* items, int wo
         for (std::thread& t : threads) {
             t.detach();
         }
-        static std::unique_ptr<Pool> pool_in_use;
-        pool_in_use = std::move(pool_memory);
+        pool.next_left_running = pools_left_running;
+        pools_left_running = pool_memory.release();
         return outcome;
     }
     join_all(threads);

@@ -44,9 +44,9 @@ std::size_t ordered_pool_items(int workers);
 // a computation ran out of memory; or the first write that did not come to
 // written.  Where a pool of threads ends early, its reader may be blocked
 // on its input and its workers busy: they are left running, on the items
-// and on the pool's own state, which outlive the call; the caller must
-// leave the items alone and end the process (std::_Exit) without freeing
-// them.
+// and on the pool's own state, which outlives the call; the caller must
+// leave the items themselves alone and end the process (std::_Exit)
+// without freeing them.
 WriteResult run_ordered_pool(const OrderedWork& work, void* const* items, int workers,
                              bool* out_of_memory);
 

@@ -69,14 +69,20 @@ WriteResult write_item(void* context, void* item) {
     return WriteResult::written;
 }
 
-// The items of a run; kept for the whole test process, since a run that
-// ends early may leave its threads on them.
+// What a run that ends early leaves its threads on: never freed, so that
+// they may go on with it until the process ends.
+template <typename T> T* kept_for_the_process() {
+    static auto* kept =
+        new std::vector<std::unique_ptr<T>>; // NOLINT(cppcoreguidelines-owning-memory)
+    kept->push_back(std::make_unique<T>());
+    return kept->back().get();
+}
+
+// The items of a run.
 std::vector<void*> items_for(int workers) {
-    static std::vector<std::unique_ptr<Item>> all;
     std::vector<void*> items;
     for (std::size_t i = 0; i < orbpos::ordered_pool_items(workers); ++i) {
-        all.push_back(std::make_unique<Item>());
-        items.push_back(all.back().get());
+        items.push_back(kept_for_the_process<Item>());
     }
     return items;
 }
@@ -130,9 +136,7 @@ TEST(OrderedPool, EndsAtTheFirstFailure) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
-        // The job outlives the run: a pool that ends early leaves its
-        // threads on it.
-        auto* job = new Job; // NOLINT(cppcoreguidelines-owning-memory)
+        Job* job = kept_for_the_process<Job>();
         job->pieces = 200;
         job->fail_compute_at = c.fail_compute_at;
         job->fail_write_at = c.fail_write_at;
