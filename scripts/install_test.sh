@@ -16,7 +16,8 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 for file in bin/orbpos bin/orbpos-table bin/orbpos-import bin/orbpos-fit bin/orbpos-sky share/man/man1/orbpos.1 \
     share/man/man1/orbpos-table.1 share/man/man1/orbpos-import.1 share/man/man1/orbpos-fit.1 \
     share/man/man1/orbpos-sky.1 \
-    share/doc/orbpos/copyright share/orbpos/elements/2026/MARS.KPL share/orbpos/elements/2035/PLUTO.KPL \
+    share/doc/orbpos/copyright share/orbpos/elements/2000/MERCURY.KPL share/orbpos/elements/2026/MARS.KPL \
+    share/orbpos/elements/2035/PLUTO.KPL share/orbpos/elements/2050/PLUTO.KPL \
     share/orbpos/elements/MARS.KPL share/orbpos/de431-1850-2150.bsp \
     share/orbpos/elements/EMB.KPL share/doc/orbpos/README.md share/doc/orbpos/ELEMENT-DATA.md \
     share/doc/orbpos/ACCURACY.md share/doc/orbpos/PERFORMANCE.md; do
@@ -24,8 +25,8 @@ for file in bin/orbpos bin/orbpos-table bin/orbpos-import bin/orbpos-fit bin/orb
 done
 [ "$(find "$prefix/share/orbpos/elements" -maxdepth 1 -name '*.KPL' | wc -l)" -eq 9 ] ||
     fail "not nine element files"
-[ "$(find "$prefix/share/orbpos/elements" -mindepth 2 -name '*.KPL' | wc -l)" -eq 99 ] ||
-    fail "not 99 yearly element files"
+[ "$(find "$prefix/share/orbpos/elements" -mindepth 2 -name '*.KPL' | wc -l)" -eq 459 ] ||
+    fail "not 459 yearly element files (nine a year, 2000 to 2050)"
 
 (cd "$build" && cpack -G DEB >/dev/null)
 deb="$build/orbpos_${version}_$(dpkg --print-architecture).deb"
@@ -41,9 +42,16 @@ for file in usr/bin/orbpos usr/bin/orbpos-table usr/bin/orbpos-import usr/bin/or
     usr/share/man/man1/orbpos.1 usr/share/man/man1/orbpos-table.1 usr/share/man/man1/orbpos-import.1 \
     usr/share/man/man1/orbpos-fit.1 usr/share/man/man1/orbpos-sky.1 usr/share/orbpos/elements/2030/EMB.KPL usr/share/orbpos/de431-1850-2150.bsp \
     usr/share/doc/orbpos/README.md usr/share/doc/orbpos/copyright \
+    usr/share/orbpos/elements/2000/EMB.KPL usr/share/orbpos/elements/2050/NEPTUNE.KPL \
     usr/share/orbpos/elements/MARS.KPL usr/share/orbpos/elements/PLUTO.KPL; do
     [ -e "$root/$file" ] || fail "$file is not in the package"
 done
+[ "$(find "$root/usr/share/orbpos/elements" -mindepth 2 -name '*.KPL' | wc -l)" -eq 459 ] ||
+    fail "not 459 yearly element files in the package"
+# orbpos-fit -b finds the installed kernel by itself, from its own directory.
+fitted=$(cd / && env -u ORBPOS_KERNEL "$root/usr/bin/orbpos-fit" -b mars 2027-01-01 2027-02-01 | head -1)
+[ "$fitted" = "# Elements fitted by orbpos-fit to the positions of mars in $root/usr/bin/../share/orbpos/de431-1850-2150.bsp" ] ||
+    fail "orbpos-fit -b did not find the installed kernel: $fitted"
 # Mars at J2000.0, labelled form: the bytes of the report (Shift-JIS labels).
 expected=$(printf '\x82\x6B = 355.446568\xDF  \x83\xC9 = 359.448303\xDF  \x83\xC0 = -1.419454\xDF  \x82\x71 =   1.3911591')
 actual=$(cd / && ASTRPATH="$root/usr/share/orbpos/elements" "$root/usr/bin/orbpos" mars 2451545.0)

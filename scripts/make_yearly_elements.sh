@@ -1,55 +1,65 @@
 #!/usr/bin/env bash
-# Makes elements/YEAR/ for 2025 to 2035: the nine bodies of elements/, each
-# fitted by orbpos-fit to the JPL DE431 ephemeris (through the Swiss
-# Ephemeris files) over its year with a month's margin on each side, one row
-# a day; then measures every file between the rows and writes the figures to
-# tests/fit/yearly_measured.txt, which the tests hold the files to.
-#   scripts/make_yearly_elements.sh [BUILD_DIR]   (default build, configured with the tests and -DORBPOS_DE431_CHECKS=ON)
+# Makes elements/YEAR/ for 2000 to 2050 (or the years given): the nine
+# bodies of elements/, each fitted by orbpos-fit -b to the shipped planetary
+# kernel (JPL DE431) over its year with a month's margin on each side, one
+# row a day.  Then, where the build has the DE431 checks
+# (-DORBPOS_DE431_CHECKS=ON), measures every file between the rows against
+# DE431 itself and writes the figures to tests/fit/yearly_measured.txt,
+# which the tests hold the files to.
+#   scripts/make_yearly_elements.sh [BUILD_DIR [FIRST_YEAR LAST_YEAR]]   (default build, 2000 2050)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
-cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" \
-    --target orbpos-fit orbpos_reference_table orbpos_yearly_check >/dev/null
+first_year=${2:-2000}
+last_year=${3:-2050}
+kernel=kernel/de431-1850-2150.bsp
+jobs=$(nproc 2>/dev/null || echo 2)
+cmake --build "$build" -j "$jobs" --target orbpos-fit >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-jd() { # Julian Day of 0h on a Gregorian date: jd YEAR MONTH DAY
-    python3 -c "
-y, m, d = $1, $2, $3
-a = (14 - m) // 12; y2 = y + 4800 - a; m2 = m + 12 * a - 3
-print(d + (153 * m2 + 2) // 5 + 365 * y2 + y2 // 4 - y2 // 100 + y2 // 400 - 32045 - 0.5)"
-}
-# One fit: fit_one YEAR BODY.  The 99 fits are independent and run side by
-# side, one a processor.
+# One fit: fit_one YEAR BODY.  The fits are independent and run side by
+# side, one a processor.  The epoch is the middle of the span, where the fit
+# is best conditioned.
 fit_one() {
     set -euo pipefail
-    local year=$1 body=$2 start end upper what
-    start=$(jd $((year - 1)) 12 1)
-    end=$(jd $((year + 1)) 1 31)
+    local year=$1 body=$2 upper what
     upper=$(echo "$body" | tr a-z A-Z)
     case $body in
     jupiter | saturn | uranus | neptune | pluto) what="$upper (the barycentre of its system)" ;;
     emb) what="EMB (the Earth-Moon barycentre)" ;;
     *) what=$upper ;;
     esac
-    "$build/tests/orbpos_reference_table" "$body" "$start" "$end" 1 >"$work/$year-$body.txt"
-    "$build/orbpos-fit" -o "$work/$year-$body.fit" \
-        -c "$what, $year: JPL DE431 (Swiss Ephemeris files), one row a day, ICRF equator turned by 84381.448\"" \
-        "$work/$year-$body.txt"
-    sed "s|$work/$year-$body.txt|a DE431 table of $body|" "$work/$year-$body.fit" >"$work/$year-$upper.KPL"
+    # Over a slow orbit's short arc the cubic can wander off along its flat
+    # valley to an eccentricity outside [0, 1) at the span's end (Jupiter
+    # in 2017 from the middle of the span): the fit is then made again
+    # from an epoch a month either side of the middle.
+    for epoch in "" "$year-06-01" "$year-08-01"; do
+        if "$build/orbpos-fit" -o "$work/$year-$upper.KPL" ${epoch:+-e "$epoch"} \
+            -c "$what, $year: JPL DE431, one row a day, ICRF equator turned by 84381.448\"" \
+            -K "$kernel" -b "$body" "$((year - 1))-12-01" "$((year + 1))-01-31" 2>"$work/$year-$body.err"; then
+            return 0
+        fi
+    done
+    cat "$work/$year-$body.err" >&2
+    return 1
 }
-export -f jd fit_one
-export build work
-for year in $(seq 2025 2035); do
+export -f fit_one
+export build work kernel
+for year in $(seq "$first_year" "$last_year"); do
     for body in mercury venus emb mars jupiter saturn uranus neptune pluto; do
         echo "$year $body"
     done
-done | xargs -P "$(nproc 2>/dev/null || echo 2)" -n 2 bash -c 'fit_one "$@"' fit_one
-for year in $(seq 2025 2035); do
+done | xargs -P "$jobs" -n 2 bash -c 'fit_one "$@"' fit_one
+for year in $(seq "$first_year" "$last_year"); do
     mkdir -p "elements/$year"
     for body in MERCURY VENUS EMB MARS JUPITER SATURN URANUS NEPTUNE PLUTO; do
         mv "$work/$year-$body.KPL" "elements/$year/$body.KPL"
     done
-    echo "elements/$year: nine files"
 done
-"$build/tests/orbpos_yearly_check" elements --measure >tests/fit/yearly_measured.txt
-echo "tests/fit/yearly_measured.txt: the figures between the rows"
+echo "elements/$first_year to elements/$last_year: nine files each"
+if cmake --build "$build" -j "$jobs" --target orbpos_yearly_check >/dev/null 2>&1; then
+    "$build/tests/orbpos_yearly_check" elements --measure >tests/fit/yearly_measured.txt
+    echo "tests/fit/yearly_measured.txt: the figures between the rows"
+else
+    echo "tests/fit/yearly_measured.txt left as it is: $build has no DE431 checks" >&2
+fi

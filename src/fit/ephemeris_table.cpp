@@ -145,13 +145,6 @@ struct TableReader {
     bool record_position = false; // that record's X, Y, Z line has been read
 };
 
-// The rotation from the mean equator to the mean ecliptic of J2000, about
-// x by the obliquity of J2000 (84381.448", the value of the element files).
-void equator_to_ecliptic(double rotation[3][3]) {
-    eraIr(rotation);
-    eraRx(eraObl80(ERFA_DJ00, 0.0), rotation);
-}
-
 void add_horizons_row(TableReader& r, double julian_day, const double xyz[3]) {
     EphemerisRow row = {julian_day, {}};
     double scaled[3];
@@ -276,6 +269,11 @@ std::string end_of_table(const TableReader& r) {
 }
 
 } // namespace
+
+void equator_to_ecliptic(double rotation[3][3]) {
+    eraIr(rotation);
+    eraRx(eraObl80(ERFA_DJ00, 0.0), rotation);
+}
 
 std::string read_ephemeris_table(NamedInput& input, std::vector<EphemerisRow>* rows) {
     TableReader reader;

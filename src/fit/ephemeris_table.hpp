@@ -13,6 +13,12 @@ struct EphemerisRow {
     double xyz_au[3];  // heliocentric, mean ecliptic and equinox of J2000, au
 };
 
+// The rotation from the mean equator of J2000 (the ICRF's axes) to the mean
+// ecliptic of J2000, about x by the obliquity of J2000, 84381.448" (the
+// ecliptic of the element files).
+//   rotation  filled: ecliptic = rotation x equatorial
+void equator_to_ecliptic(double rotation[3][3]);
+
 // Reads the rows of a table: plain text rows "JD x y z" (whitespace between,
 // "#" comments and blank lines skipped), in au, heliocentric, in the mean
 // ecliptic and equinox of J2000; or a vector table of JPL's Horizons system,

@@ -29,7 +29,10 @@ const Companion companions[] = {
     {ORBPOS_IMPORT_BINARY, "orbpos-import",
      "usage: orbpos-import [-d dir] [-n name] [-f] [file ...]\n"},
     {ORBPOS_FIT_BINARY, "orbpos-fit",
-     "usage: orbpos-fit [-o file] [-k degree] [-e epoch] [-c comment] table\n"},
+     "usage: orbpos-fit [-o file] [-k degree] [-e epoch] [-c comment] table\n"
+     "       orbpos-fit [-o file] [-k degree] [-e epoch] [-c comment] [-K kernel] -b body "
+     "start end\n"
+     "                  [step]\n"},
     {ORBPOS_SKY_BINARY, "orbpos-sky",
      "usage: orbpos-sky [-a] [-e kernel] [-s lon,lat[,height]] [-T UTC|TT] [-u dut1] [-x]\n"
      "                  file date [end step]\n"
@@ -113,7 +116,11 @@ TEST(CommandFrame, OperandsAreNeverReordered) {
     setup.args = {"-k", "2", "missing.txt", "-h"};
     const ProcessResult fit = run_process(ORBPOS_FIT_BINARY, setup);
     EXPECT_EQ(1, fit.status);
-    EXPECT_EQ("usage: orbpos-fit [-o file] [-k degree] [-e epoch] [-c comment] table\n", fit.err);
+    EXPECT_EQ("usage: orbpos-fit [-o file] [-k degree] [-e epoch] [-c comment] table\n"
+              "       orbpos-fit [-o file] [-k degree] [-e epoch] [-c comment] [-K kernel] -b body "
+              "start end\n"
+              "                  [step]\n",
+              fit.err);
 }
 
 } // namespace

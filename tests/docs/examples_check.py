@@ -34,6 +34,9 @@ the files and the variables an earlier one made. Standard input is
     README's "build-release/orbpos";
   - elements/, a link to the source tree's element files, which also stand
     wherever a command names /usr/share/orbpos/elements;
+  - kernel/, a link to the source tree's planetary kernel directory, and
+    ORBPOS_KERNEL naming its kernel, which stands for the installed kernel
+    that the commands find by themselves;
   - ASTRPATH unset, TZ=UTC, LC_ALL=C.UTF-8;
   - these input files, under the names the examples use:
       MPCORB.DAT        the Minor Planet Center's lines of (1) Ceres,
@@ -70,6 +73,7 @@ COMMANDS = ["orbpos", "orbpos-table", "orbpos-import", "orbpos-fit", "orbpos-sky
 SHORTENED = "..."
 SHORTENED_LINE = " ..."
 INSTALLED_ELEMENTS = "/usr/share/orbpos/elements"
+KERNEL_NAME = "de431-1850-2150.bsp"
 SESSION_SECONDS = 300
 
 # The roff escapes the manual pages' examples use, and what they print.
@@ -262,9 +266,11 @@ def run_document(source_dir, document, binaries):
         os.symlink(os.path.join(bin_dir, "build-release"), os.path.join(directory, "build-release"))
         elements = os.path.join(source_dir, "elements")
         os.symlink(elements, os.path.join(directory, "elements"))
+        kernel = os.path.join(source_dir, "kernel")
+        os.symlink(kernel, os.path.join(directory, "kernel"))
         make_fixtures(source_dir, directory, binaries)
         env = {"PATH": bin_dir + ":/usr/bin:/bin", "HOME": directory, "TZ": "UTC",
-               "LC_ALL": "C.UTF-8"}
+               "LC_ALL": "C.UTF-8", "ORBPOS_KERNEL": os.path.join(kernel, KERNEL_NAME)}
         subprocess.run(["bash", "-c", session_script(examples, directory, elements)], env=env,
                        cwd=directory, stdin=subprocess.DEVNULL, timeout=SESSION_SECONDS, check=False)
         faults = []

@@ -138,7 +138,12 @@ TEST_F(Fit, EpochAsJulianDayOrDate) {
         SCOPED_TRACE(date);
         const ProcessResult r = fit({"-e", date, "circle.txt"});
         EXPECT_EQ(1, r.status);
-        EXPECT_EQ("usage: orbpos-fit [-o file] [-k degree] [-e epoch] [-c comment] table\n", r.err);
+        EXPECT_EQ(
+            "usage: orbpos-fit [-o file] [-k degree] [-e epoch] [-c comment] table\n"
+            "       orbpos-fit [-o file] [-k degree] [-e epoch] [-c comment] [-K kernel] -b body "
+            "start end\n"
+            "                  [step]\n",
+            r.err);
     }
 }
 
@@ -217,7 +222,10 @@ TEST_F(Fit, RefusedTables) {
 
 TEST_F(Fit, UsageAndOutput) {
     const std::string usage =
-        "usage: orbpos-fit [-o file] [-k degree] [-e epoch] [-c comment] table\n";
+        "usage: orbpos-fit [-o file] [-k degree] [-e epoch] [-c comment] table\n"
+        "       orbpos-fit [-o file] [-k degree] [-e epoch] [-c comment] [-K kernel] -b body "
+        "start end\n"
+        "                  [step]\n";
     dir_.write("circle.txt", circle_table(100, 2));
     for (const std::vector<std::string>& args : {std::vector<std::string>{},
                                                  {"-k", "4", "circle.txt"},

@@ -24,8 +24,8 @@ namespace {
 
 constexpr const char* bodies[] = {"mercury", "venus",  "emb",     "mars", "jupiter",
                                   "saturn",  "uranus", "neptune", "pluto"};
-constexpr int first_year = 2025;
-constexpr int last_year = 2035;
+constexpr int first_year = 2000;
+constexpr int last_year = 2050;
 constexpr double radians_per_degree = 0.017453292519943295769;
 constexpr double km_per_au = 149597870.7;
 

@@ -13,9 +13,9 @@
 //     distance; and, astrometric, within 1 mas of the library's orbit seen
 //     from the library's own barycentric Earth.
 // (b) The shipped yearly sets, Mercury to Pluto, through each calendar
-//     year: within each file's measured error (tests/fit/yearly_measured.txt:
-//     the angle in the year times r, and the radius error, seen at Delta),
-//     plus the allowance of (a).
+//     year of a sample (sky_checked_years): within each file's measured error
+//     (tests/fit/yearly_measured.txt: the angle in the year times r, and the radius error, seen at
+//     Delta), plus the allowance of (a).
 // (c) Ceres, Pallas, Juno and Vesta from their Minor Planet Center lines,
 //     through orbpos-import, against the library's DE431-integrated
 //     orbits: within 2" from 30 days before their epoch to 30 after.
@@ -488,11 +488,17 @@ double sun_distance_au(int body, double tt_jd) {
     return eraPm(values);
 }
 
+// The yearly sets checked: each of 2025 to 2035, the years around now, and
+// every fifth year from 2000 to 2050 besides, the shipped sets' ends among
+// them; tests/fit/yearly_check.cpp measures every year.
+constexpr int sky_checked_years[] = {2000, 2005, 2010, 2015, 2020, 2025, 2026, 2027, 2028, 2029,
+                                     2030, 2031, 2032, 2033, 2034, 2035, 2040, 2045, 2050};
+
 // (b) The yearly sets, every 10 days through each calendar year, at the
 // half-days where their figures were measured.
 bool yearly_sets(const Programs& programs, Figures* figures) {
     bool ok = true;
-    for (int year = 2025; year <= 2035; ++year) {
+    for (const int year : sky_checked_years) {
         const std::string dir = programs.elements + "/" + std::to_string(year);
         double first = 0;
         double last = 0;
