@@ -95,12 +95,13 @@ bool is_kernel_body_name(const char* text) {
     return false;
 }
 
-void kernel_body_position(const void* body, double tt_jd, double ecliptic_au[3]) {
+void kernel_body_position(const void* body, double tt_jd, double days_after,
+                          double ecliptic_au[3]) {
     const KernelBody& of = *static_cast<const KernelBody*>(body);
     double position[3] = {0, 0, 0};
     double velocity[3];
     if (of.naif != naif_sun &&
-        !sky_kernel_state(of.kernel, of.naif, naif_sun, tt_jd, 0.0, position, velocity)) {
+        !sky_kernel_state(of.kernel, of.naif, naif_sun, tt_jd, days_after, position, velocity)) {
         position[0] = position[1] = position[2] = 0; // the kernel is failed: the row is refused
     }
     icrf_to_ecliptic(position, ecliptic_au);
@@ -130,7 +131,8 @@ MagnitudeParams kernel_body_magnitude(int naif) {
 SkyPlace place_kernel_body(const ObserverState& now, const ObserverState& minute_later,
                            const KernelBody& body, BodyTrack* track) {
     const MagnitudeParams law = kernel_body_magnitude(body.naif);
-    SkyPlace place = place_body(now, minute_later, kernel_body_position, &body, law, track);
+    SkyPlace place = place_body(now, minute_later, kernel_body_position, &body, law, track, nullptr,
+                                nullptr, true);
     if (body.naif == naif_sun) {
         place.elongation_deg = 0;
         place.phase_deg = 0;

@@ -48,9 +48,9 @@ struct KernelBody {
 // the kernel cannot give it, the kernel is marked failed (its reason kept)
 // and the position is the origin.
 //   body         a KernelBody
-//   tt_jd        TT, Julian Day, days
+//   tt_jd, days_after  TT, two-part Julian Day, days
 //   ecliptic_au  returned, au
-void kernel_body_position(const void* body, double tt_jd, double ecliptic_au[3]);
+void kernel_body_position(const void* body, double tt_jd, double days_after, double ecliptic_au[3]);
 
 // The magnitude law of a body of the kernel: the planets' (Mallama and
 // Hilton), the Moon's and the Sun's, H and G for the four asteroids (the

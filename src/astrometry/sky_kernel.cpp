@@ -133,11 +133,12 @@ bool sky_kernel_state(SkyKernel* kernel, int target, int center, double tt_jd1, 
 }
 
 bool kernel_earth_sample(SkyKernel* kernel, double tt_jd1, double tt_jd2, EarthSample* earth) {
+    const double tt_jd = tt_jd1 + tt_jd2;
     double sun[3];
     double sun_velocity[3];
-    if (!sky_kernel_state(kernel, naif_earth, naif_barycentre, tt_jd1, tt_jd2, earth->bary_au,
+    if (!sky_kernel_state(kernel, naif_earth, naif_barycentre, tt_jd, 0.0, earth->bary_au,
                           earth->bary_au_per_day) ||
-        !sky_kernel_state(kernel, naif_sun, naif_barycentre, tt_jd1, tt_jd2, sun, sun_velocity)) {
+        !sky_kernel_state(kernel, naif_sun, naif_barycentre, tt_jd, 0.0, sun, sun_velocity)) {
         return false;
     }
     for (int i = 0; i < 3; ++i) {

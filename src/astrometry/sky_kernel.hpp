@@ -70,7 +70,13 @@ bool sky_kernel_state(SkyKernel* kernel, int target, int center, double tt_jd1, 
                       double position_au[3], double velocity_au_per_day[3]);
 
 // The Earth's state at a date the kernel covers: 399 and 10 relative to 0,
-// heliocentric as their difference.  Returns false as sky_kernel_state.
+// heliocentric as their difference.  It is read at the date rounded to one
+// Julian Day, tt_jd1 + tt_jd2, the instant from which a body's light-time
+// is counted (ObserverState::tt_jd), so that the Earth and the body share
+// the rounding (up to 20 us in this century): a place then moves by the
+// body's velocity relative to the Earth over it (the Moon's 1 km/s, 2 cm:
+// 0.01 mas), not by its whole velocity (the Moon's 30 km/s about the
+// barycentre, 0.6 m: 0.3 mas).  Returns false as sky_kernel_state.
 bool kernel_earth_sample(SkyKernel* kernel, double tt_jd1, double tt_jd2, EarthSample* earth);
 
 } // namespace orbpos

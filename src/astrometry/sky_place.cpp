@@ -17,6 +17,7 @@ struct Body {
     BodyPositionFn position;
     BodyMotionFn motion; // or nullptr
     const void* body;
+    bool two_part_time; // the position is at tt_jd + days_after exactly, not rounded to one day
 };
 
 struct LightTimeSolution {
@@ -26,9 +27,10 @@ struct LightTimeSolution {
     bool outruns_light; // the straight line's speed is at least light's
 };
 
-void compute_helio(const Body& body, double tt_jd, double helio_au[3]) {
+// The body at the observer's date tt_jd and days_after it.
+void compute_helio(const Body& body, double tt_jd, double days_after, double helio_au[3]) {
     double ecliptic[3];
-    body.position(body.body, tt_jd, ecliptic);
+    body.position(body.body, tt_jd, days_after, ecliptic);
     ecliptic_to_icrf(ecliptic, helio_au);
 }
 
@@ -48,14 +50,23 @@ double light_time_of(const ObserverState& observer, const double helio_au[3], do
     return norm(vector) / ERFA_DC;
 }
 
-void remember(OrbitMemory& memory, double jd, const double helio_au[3]) {
+// Keeps a position at the date jd + days_after.
+void remember(OrbitMemory& memory, double jd, double days_after, const double helio_au[3]) {
     if (memory.count == 2) {
         memory.jd[0] = memory.jd[1];
+        memory.days_after[0] = memory.days_after[1];
         copy(memory.helio_au[1], memory.helio_au[0]);
     }
     const int slot = memory.count == 2 ? 1 : memory.count++;
     memory.jd[slot] = jd;
+    memory.days_after[slot] = days_after;
     copy(helio_au, memory.helio_au[slot]);
+}
+
+// The days from the memory's last date to jd + days_after, each date's
+// parts subtracted first so no rounding of a whole Julian Day enters.
+double days_since_last(const OrbitMemory& memory, double jd, double days_after) {
+    return (jd - memory.jd[1]) + (days_after - memory.days_after[1]);
 }
 
 // The light-time with the body moving on a straight line from the last
@@ -66,15 +77,17 @@ void remember(OrbitMemory& memory, double jd, const double helio_au[3]) {
 // at or past the speed of light (W^2 >= c^2), where the equation has two
 // roots or none, is refused: not settled, and outruns_light set.
 // Returns the bound of the position error of that line over the step
-// taken, au.
+// taken, au, and sets *distance_au to the observer-body distance the line
+// gives at the date (its error is an angle of the bound over it).
 double solve_linear(const ObserverState& observer, const OrbitMemory& memory,
-                    LightTimeSolution& solution) {
-    const double span_days = memory.jd[1] - memory.jd[0];
+                    LightTimeSolution& solution, double* distance_au) {
+    const double span_days =
+        (memory.jd[1] - memory.jd[0]) + (memory.days_after[1] - memory.days_after[0]);
     double velocity[3];
     for (int i = 0; i < 3; ++i) {
         velocity[i] = (memory.helio_au[1][i] - memory.helio_au[0][i]) / span_days;
     }
-    const double offset_days = observer.tt_jd - memory.jd[1]; // at tau = 0
+    const double offset_days = days_since_last(memory, observer.tt_jd, 0.0); // at tau = 0
     double a[3];
     double w[3];
     for (int i = 0; i < 3; ++i) {
@@ -83,6 +96,7 @@ double solve_linear(const ObserverState& observer, const OrbitMemory& memory,
         w[i] = velocity[i] + observer.sun_bary_au_per_day[i];
     }
     const double aa = a[0] * a[0] + a[1] * a[1] + a[2] * a[2];
+    *distance_au = std::sqrt(aa);
     const double aw = a[0] * w[0] + a[1] * w[1] + a[2] * w[2];
     const double slack = ERFA_DC * ERFA_DC - (w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);
     double tau = 0;
@@ -98,7 +112,7 @@ double solve_linear(const ObserverState& observer, const OrbitMemory& memory,
     solution.tau_days = tau;
     // The secant's velocity is off by up to a D / 2 and the line by a d^2 / 2,
     // a the Sun's pull: twice that as the bound.
-    const double step_days = std::fabs((observer.tt_jd - tau) - memory.jd[1]);
+    const double step_days = std::fabs(offset_days - tau);
     const double r = norm(memory.helio_au[1]);
     if (!(r > 0)) {
         return std::numeric_limits<double>::infinity(); // the Sun itself: computed each time
@@ -123,7 +137,7 @@ void remember_moved(const Body& body, double from_jd, const double helio_au[3], 
     for (int i = 0; i < 3; ++i) {
         moved[i] = helio_au[i] + turned[i];
     }
-    remember(memory, to_jd, moved);
+    remember(memory, to_jd, 0.0, moved);
 }
 
 // The straight line through the memory's last two positions, where there
@@ -132,13 +146,16 @@ void remember_moved(const Body& body, double from_jd, const double helio_au[3], 
 // or none to be had (the line outruns light).
 bool line_decides(const ObserverState& observer, const OrbitMemory& memory,
                   LightTimeSolution& solution, bool* solved) {
-    *solved = memory.count == 2 && memory.jd[0] != memory.jd[1];
+    *solved = memory.count == 2 &&
+              (memory.jd[0] != memory.jd[1] || memory.days_after[0] != memory.days_after[1]);
     if (!*solved) {
         return false;
     }
-    const double error_bound_au = solve_linear(observer, memory, solution);
-    return solution.outruns_light ||
-           (solution.settled && error_bound_au <= linear_motion_error_max_au);
+    double distance_au = 0;
+    const double error_bound_au = solve_linear(observer, memory, solution, &distance_au);
+    // Within 1 au the allowance shrinks with the distance: the same angle.
+    const double allowed_au = linear_motion_error_max_au * std::fmin(1.0, distance_au);
+    return solution.outruns_light || (solution.settled && error_bound_au <= allowed_au);
 }
 
 // Moving first: where the memory's last two positions are close enough
@@ -155,8 +172,13 @@ LightTimeSolution solve_light_time(const ObserverState& observer, const Body& bo
     for (int k = 0; k < light_time_iterations_max; ++k) {
         const double jd = observer.tt_jd - tau;
         double helio[3];
-        compute_helio(body, jd, helio);
-        remember(memory, jd, helio);
+        if (body.two_part_time) {
+            compute_helio(body, observer.tt_jd, -tau, helio);
+            remember(memory, observer.tt_jd, -tau, helio);
+        } else {
+            compute_helio(body, jd, 0.0, helio);
+            remember(memory, jd, 0.0, helio);
+        }
         const double next = light_time_of(observer, helio, tau);
         if (std::fabs(next - tau) < light_time_tolerance_days) {
             solution.tau_days = tau;
@@ -239,8 +261,8 @@ bool remember_motion(const LightTimeSolution& at_now, double tt_jd, BodyMotionFn
         moved[i] = at_now.helio_au[i] + turned[i];
     }
     memory.count = 0;
-    remember(memory, from_jd, at_now.helio_au);
-    remember(memory, to_jd, moved);
+    remember(memory, from_jd, 0.0, at_now.helio_au);
+    remember(memory, to_jd, 0.0, moved);
     return true;
 }
 
@@ -385,8 +407,9 @@ double comet_magnitude(double h, double k, double r_au, double delta_au) {
 
 SkyPlace place_body(const ObserverState& now, const ObserverState& minute_later,
                     BodyPositionFn position, const void* body, const MagnitudeParams& magnitude,
-                    BodyTrack* track, BodyMotionFn motion, const PlaceFilter* filter) {
-    const Body source = {position, motion, body};
+                    BodyTrack* track, BodyMotionFn motion, const PlaceFilter* filter,
+                    bool two_part_time) {
+    const Body source = {position, motion, body, two_part_time};
     BodyTrack single = {};
     BodyTrack& t = track != nullptr ? *track : single;
     const LightTimeSolution at_now =

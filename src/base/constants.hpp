@@ -98,7 +98,9 @@ inline constexpr int light_time_iterations_max = 40;
 
 // The position error, au, below which a light-time step uses the body's
 // motion (the last computed position moved at its velocity) instead of a
-// new orbit computation: 1e-10 au is 6e-13 days of light-time.
+// new orbit computation: 1e-10 au is 6e-13 days of light-time, and 0.02
+// mas seen from 1 au; for a body nearer than 1 au it is taken in
+// proportion to the distance, the same angle (4 cm at the Moon).
 inline constexpr double linear_motion_error_max_au = 1e-10;
 
 // The most a body's displacement (its motion reckoned from one computed

@@ -292,10 +292,10 @@ TEST(SkyRow, ShortestInFullIsTheLibrarysFixedForm) {
 
 // A body held 0.05 au from the geocentre along the ICRF x-axis (RA 0,
 // Dec 0), moving with the Earth.
-void near_body(const void* /*body*/, double tt_jd, double ecliptic_au[3]) {
+void near_body(const void* /*body*/, double tt_jd, double days_after, double ecliptic_au[3]) {
     double helio[2][3];
     double bary[2][3];
-    (void)eraEpv00(tt_jd, 0.0, helio, bary);
+    (void)eraEpv00(tt_jd, days_after, helio, bary);
     const double eps = 84381.448 / arcsec_per_radian;
     const double equator[3] = {helio[0][0] + 0.05, helio[0][1], helio[0][2]};
     ecliptic_au[0] = equator[0];
@@ -638,7 +638,7 @@ TEST(SkyLightTime, SolvesItsEquationToTheOrbitItself) {
                                none, t, t == &moving ? element_body_motion : nullptr);
                 const double tau = place.light_time_min / 1440;
                 double ecliptic[3];
-                element_body_position(&orbit, observers.now.tt_jd - tau, ecliptic);
+                element_body_position(&orbit, observers.now.tt_jd - tau, 0.0, ecliptic);
                 double helio[3];
                 ecliptic_to_icrf(ecliptic, helio);
                 double toward[3];
@@ -684,8 +684,8 @@ TEST(SkyMotion, DisplacementOverAMinuteIsTheOrbitsOwn) {
             ASSERT_TRUE(element_body_motion(&orbit, from, to, moved));
             double a[3];
             double b[3];
-            element_body_position(&orbit, from, a);
-            element_body_position(&orbit, to, b);
+            element_body_position(&orbit, from, 0.0, a);
+            element_body_position(&orbit, to, 0.0, b);
             const double r = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
             for (int i = 0; i < 3; ++i) {
                 EXPECT_NEAR(b[i] - a[i], moved[i], 5e-15 * r) << i;
