@@ -19,6 +19,9 @@
 // (c) Ceres, Pallas, Juno and Vesta from their Minor Planet Center lines,
 //     through orbpos-import, against the library's DE431-integrated
 //     orbits: within 2" from 30 days before their epoch to 30 after.
+// (d) The Sun, the Moon and the planets by name from the shipped kernel
+//     (-b), astrometric and apparent, against the library's own places:
+//     within 1 mas, the Moon 2 mas.
 //
 //   orbpos_de431_sky ORBPOS_SKY ORBPOS_IMPORT ELEMENTS_DIR YEARLY_MEASURED [--table]
 //
@@ -99,15 +102,20 @@ struct SkyRow {
 // apparent places there are not compared.
 constexpr double hidden_by_sun_deg = 0.5;
 
-// Runs orbpos-sky -T TT [-a] NAME START END STEP in dir; false with a
+// Runs orbpos-sky -T TT [-a] [-b] NAME START END STEP in dir (-b with
+// kernel_body: NAME is a body of the planetary kernel); false with a
 // message if it fails or its rows do not read.
 bool run_sky(const std::string& sky, const std::string& dir, const std::string& name, bool apparent,
-             double start, double end, double step, std::vector<SkyRow>* rows) {
+             double start, double end, double step, std::vector<SkyRow>* rows,
+             bool kernel_body = false) {
     orbpos_test::ProcessSetup setup;
     setup.cwd = dir;
     setup.args = {"-T", "TT"};
     if (apparent) {
         setup.args.emplace_back("-a");
+    }
+    if (kernel_body) {
+        setup.args.emplace_back("-b");
     }
     char span[3][32];
     (void)std::snprintf(span[0], sizeof span[0], "%.17g", start);
@@ -538,6 +546,99 @@ bool yearly_sets(const Programs& programs, Figures* figures) {
     return ok;
 }
 
+// (d) The bodies of the planetary kernel by name (-b): the Sun, the Moon
+// and the planets against the library's own geocentric places, read at
+// the TDB of each TT date (the kernel was written from the library with
+// its time taken as TDB).  The kernel is within 89 m of the library for
+// Mercury, 2 m for the others and 0.55 m for the geocentric Moon
+// (docs/ELEMENT-DATA.md): 0.2 mas and 0.3 mas at their least distances;
+// the rest is the two programs' chains.  The apparent places are compared
+// on the ICRF's axes (the library's with its deflection and aberration
+// there; orbpos-sky's turned back from the true equator and equinox by
+// ERFA's eraPnm06a): of date, the library's own precession-nutation stands
+// 1.6 mas from IAU 2006/2000A for every body alike (measured, 2020-2031),
+// a difference of the two models, not of the places.
+constexpr double kernel_body_arcsec = 0.001;
+constexpr double kernel_moon_arcsec = 0.002;
+
+// The library's apparent place on the ICRF's axes (its light deflection and
+// aberration, no precession or nutation), au.
+bool library_apparent_icrf(int body, double jd, double xyz[3]) {
+    constexpr int flags = SEFLG_SWIEPH | SEFLG_EQUATORIAL | SEFLG_ICRS | SEFLG_J2000 | SEFLG_XYZ;
+    double values[6];
+    char error[AS_MAXCH] = "";
+    if (swe_calc(jd, body, flags, values, error) < 0) {
+        std::printf("FAIL: the library gives no place of body %d at JD %.1f: %s\n", body, jd,
+                    error);
+        return false;
+    }
+    std::memcpy(xyz, values, 3 * sizeof(double));
+    return true;
+}
+
+bool kernel_bodies(const Programs& programs, const orbpos_test::TempDir& dir, Figures* figures) {
+    struct KernelBody {
+        const char* name;
+        int library_id;
+    };
+    const KernelBody bodies[] = {
+        {"sun", SE_SUN},       {"moon", SE_MOON},     {"mercury", SE_MERCURY},
+        {"venus", SE_VENUS},   {"mars", SE_MARS},     {"jupiter", SE_JUPITER},
+        {"saturn", SE_SATURN}, {"uranus", SE_URANUS}, {"neptune", SE_NEPTUNE},
+        {"pluto", SE_PLUTO},
+    };
+    // 2020-01-01 0h TT on, every 23 days for eleven years.
+    constexpr double first_jd = 2458849.5;
+    constexpr double last_jd = first_jd + 23 * 175;
+    bool ok = true;
+    for (const KernelBody& body : bodies) {
+        for (const bool apparent : {false, true}) {
+            std::vector<SkyRow> rows;
+            if (!run_sky(programs.sky, dir.path(), body.name, apparent, first_jd, last_jd, 23,
+                         &rows, true)) {
+                return false;
+            }
+            const double bound =
+                body.library_id == SE_MOON ? kernel_moon_arcsec : kernel_body_arcsec;
+            for (const SkyRow& row : rows) {
+                if (apparent && body.library_id != SE_SUN &&
+                    row.elongation_deg < hidden_by_sun_deg) {
+                    continue;
+                }
+                const double tdb_jd =
+                    row.tt_jd + eraDtdb(row.tt_jd, 0.0, 0.0, 0.0, 0.0, 0.0) / ERFA_DAYSEC;
+                double library[3];
+                if (!(apparent ? library_apparent_icrf(body.library_id, tdb_jd, library)
+                               : library_place(body.library_id, tdb_jd, false, library))) {
+                    return false;
+                }
+                double ours[3];
+                unit_vector(row.ra_deg, row.dec_deg, ours);
+                if (apparent) {
+                    double npb[3][3];
+                    eraPnm06a(row.tt_jd, 0.0, npb);
+                    double of_date[3];
+                    eraCp(ours, of_date);
+                    eraTrxp(npb, of_date, ours);
+                }
+                const double arcsec = angle_arcsec(ours, library);
+                char where[160];
+                (void)std::snprintf(where, sizeof where, "%s %s JD %.1f", body.name,
+                                    apparent ? "apparent" : "astrometric", row.tt_jd);
+                note(
+                    &(*figures)[std::string(body.name) + (apparent ? " apparent" : " astrometric")],
+                    arcsec, bound, where);
+                if (!(arcsec <= bound)) {
+                    std::printf("FAIL: -b %s: %.5f\" from the library (bound %.4f\")\n", where,
+                                arcsec, bound);
+                    ok = false;
+                }
+            }
+        }
+    }
+    return ok;
+}
+
 // (c) The four first minor planets from their catalogue lines.
 bool catalogue_lines(const Programs& programs, const orbpos_test::TempDir& dir, Figures* figures) {
     struct Line {
@@ -614,10 +715,12 @@ int main(int argc, char* argv[]) {
     Figures same;
     Figures yearly;
     Figures catalogue;
+    Figures kernel;
     Figure remains;
     bool ok = same_elements(programs, dir, &same, &remains);
     ok = yearly_sets(programs, &yearly) && ok;
     ok = catalogue_lines(programs, dir, &catalogue) && ok;
+    ok = kernel_bodies(programs, dir, &kernel) && ok;
     swe_close();
     if (table) {
         print_figures("(a) same elements", same);
@@ -626,6 +729,7 @@ int main(int argc, char* argv[]) {
                     remains.arcsec, remains.where.c_str());
         print_figures("(b) yearly sets", yearly);
         print_figures("(c) catalogue lines", catalogue);
+        print_figures("(d) bodies of the kernel", kernel);
     }
     return ok ? 0 : 1;
 }
