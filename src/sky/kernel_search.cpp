@@ -1,66 +1,21 @@
 #include "sky/kernel_search.hpp"
 
 #include "base/message.hpp"
-
-#include <climits>
-#include <cstdlib>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "ephemeris/find_kernel.hpp"
 
 namespace orbpos {
-namespace {
-
-// The executable's directory, from /proc/self/exe; empty where that
-// cannot be read.
-std::string executable_dir() {
-    char path[PATH_MAX];
-    const ssize_t bytes = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (bytes <= 0) {
-        return {};
-    }
-    const std::string whole(path, static_cast<std::size_t>(bytes));
-    const std::size_t slash = whole.rfind('/');
-    return slash == std::string::npos ? std::string{} : whole.substr(0, slash);
-}
-
-bool regular_file(const std::string& path) {
-    struct stat status = {};
-    return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
-}
-
-} // namespace
-
-KernelChoice choose_sky_kernel(const char* option_path, const char* environment) {
-    if (option_path != nullptr) {
-        return {KernelSource::option, option_path};
-    }
-    if (environment != nullptr && environment[0] != '\0') {
-        return {KernelSource::environment, environment};
-    }
-    const std::string dir = executable_dir();
-    if (!dir.empty()) {
-        const std::string installed = dir + "/../share/orbpos/" + shipped_kernel_name;
-        if (regular_file(installed)) {
-            return {KernelSource::installed, installed};
-        }
-        const std::string beside = dir + "/" + shipped_kernel_name;
-        if (regular_file(beside)) {
-            return {KernelSource::beside, beside};
-        }
-    }
-    return {KernelSource::none, {}};
-}
 
 bool open_found_kernel(const char* option_path, SkyKernel* kernel, bool* found,
                        std::string* error) {
     *found = false;
-    const KernelChoice choice = choose_sky_kernel(option_path, std::getenv("ORBPOS_KERNEL"));
-    if (choice.source == KernelSource::none) {
+    std::string path;
+    std::string none;
+    if (!find_kernel(option_path, &path, &none)) {
         return true;
     }
     std::string reason;
-    if (!open_sky_kernel(choice.path.c_str(), kernel, &reason)) {
-        *error = choice.path + ": " + reason;
+    if (!open_sky_kernel(path.c_str(), kernel, &reason)) {
+        *error = path + ": " + reason;
         return false;
     }
     *found = true;

@@ -1,7 +1,6 @@
-// Where orbpos-sky finds the planetary kernel: the file -e names, else the
-// file ORBPOS_KERNEL names, else the installed kernel beside the
-// executable's directory (../share/orbpos), else the kernel in the
-// executable's own directory (the build tree).
+// orbpos-sky's planetary kernel: opened where find_kernel finds it, what
+// is said where the Earth comes from its series instead, and the body -b
+// names.
 #pragma once
 
 #include "astrometry/kernel_body.hpp"
@@ -12,37 +11,16 @@
 
 namespace orbpos {
 
-// The kernel's name in the shipped and installed places.
-inline constexpr const char shipped_kernel_name[] = "de431-1850-2150.bsp";
-
-enum class KernelSource {
-    option,      // -e KERNEL
-    environment, // ORBPOS_KERNEL, set and not empty
-    installed,   // <dir of the executable>/../share/orbpos/NAME
-    beside,      // <dir of the executable>/NAME
-    none         // none of them: the Earth from its series
-};
-
-struct KernelChoice {
-    KernelSource source;
-    std::string path; // empty for none
-};
-
-// The kernel to open.
-//   option_path  -e's argument, or nullptr
-//   environment  ORBPOS_KERNEL's value, or nullptr
-// A path named by -e or ORBPOS_KERNEL is chosen whether or not it exists
-// (the opening then says why it cannot be read); an installed or built
-// kernel only where a file of its name is there.
-KernelChoice choose_sky_kernel(const char* option_path, const char* environment);
-
-// Opens the kernel that choose_sky_kernel gives for -e and ORBPOS_KERNEL.
+// Opens the kernel that find_kernel (ephemeris/find_kernel.hpp) gives for
+// -e: the option's file, else ORBPOS_KERNEL's, else the installed or the
+// built one.
 //   option_path  -e's argument, or nullptr
 //   kernel       opened where one is found
 //   found        whether one was found and opened
 //   error        set on failure: "FILE: reason"
-// Returns false where the chosen file cannot be read as a kernel; true,
-// with *found false, where there is none to choose.
+// Returns false where the file found cannot be read as a kernel (a file
+// -e or ORBPOS_KERNEL names is never passed over); true, with *found
+// false, where there is none in any place.
 bool open_found_kernel(const char* option_path, SkyKernel* kernel, bool* found, std::string* error);
 
 // Says once, on standard error, where the Earth comes from its series: no
