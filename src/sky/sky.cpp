@@ -14,6 +14,7 @@
 #include "base/table_span.hpp"
 #include "elements/element_notes.hpp"
 #include "sky/element_body.hpp"
+#include "sky/observatory_list.hpp"
 #include "span/span_command.hpp"
 #include "survey/catalogue.hpp"
 
@@ -60,6 +61,10 @@ enum class SkyOwn {
     before_utc,
     outside_earth_series,
     bad_site,
+    site_code_not_listed,
+    site_code_no_list,
+    site_code_unreadable,
+    site_not_on_earth,
     bad_scale,
     bad_ut1,
     bad_utc_ut1,
@@ -73,6 +78,7 @@ struct Options {
     bool sexagesimal;
     bool has_site;
     SkySite site;
+    char site_code[observatory_code_bytes]; // -s CODE, upper-cased, or empty
     TimeScale scale;
     double ut1_minus_utc_s;
     const char* ut1_minus_utc_text; // -u's argument, or nullptr
@@ -102,7 +108,8 @@ struct Sky {
     ElementSet elements;
     MagnitudeParams magnitude;
     SkyOwn own;
-    double catalogue_jd; // the catalogue mode's date, in its scale
+    SiteCodeResult site_code; // -s CODE's lookup
+    double catalogue_jd;      // the catalogue mode's date, in its scale
     int catalogue_status;
     Batch batch;
     SpanRun run;
@@ -175,6 +182,23 @@ bool parse_site(const char* text, SkySite* site) {
            site->height_m <= height_max_m;
 }
 
+// An observatory code, in capitals or not, upper-cased into code.
+bool read_site_code(const char* text, char* code) {
+    if (std::strlen(text) + 1 != observatory_code_bytes) {
+        return false;
+    }
+    for (std::size_t i = 0; i + 1 < observatory_code_bytes; ++i) {
+        const char c = text[i];
+        code[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    code[observatory_code_bytes - 1] = '\0';
+    if (!is_observatory_code(code)) {
+        code[0] = '\0';
+        return false;
+    }
+    return true;
+}
+
 // Written where `read` holds, else one of the command's own outcomes.
 SpanOutcome unless(Sky& sky, bool read, SkyOwn own) {
     sky.own = own;
@@ -221,6 +245,10 @@ SpanOutcome read_option(Sky& sky, int option) {
         return SpanOutcome::written;
     case 's':
         options.has_site = true;
+        if (read_site_code(optarg, options.site_code)) {
+            return SpanOutcome::written;
+        }
+        options.site_code[0] = '\0';
         return unless(sky, parse_site(optarg, &options.site), SkyOwn::bad_site);
     case 'T':
         if (std::strcmp(optarg, "UTC") == 0 || std::strcmp(optarg, "TT") == 0) {
@@ -291,15 +319,52 @@ SpanOutcome read_span(Sky& sky, char* dates[], int count) {
     return span_outcome_of(make_table_span(start_jd, end_jd, step_days, &sky.run.span));
 }
 
+// -s CODE: the site of the code's parallax constants, or the geocentre.
+SpanOutcome resolve_site_code(Sky& sky, const char* argument) {
+    Options& options = sky.options;
+    sky.run.bad_argument = argument;
+    switch (look_up_site_code(options.site_code, std::getenv("ASTRPATH"), sky.site_code)) {
+    case SiteCodeLookup::found:
+        break;
+    case SiteCodeLookup::not_listed:
+        return unless(sky, false, SkyOwn::site_code_not_listed);
+    case SiteCodeLookup::no_list:
+        return unless(sky, false, SkyOwn::site_code_no_list);
+    case SiteCodeLookup::unreadable:
+        return unless(sky, false, SkyOwn::site_code_unreadable);
+    }
+    const ObservatoryCode& entry = sky.site_code.entry;
+    switch (entry.kind) {
+    case ObservatoryKind::on_the_earth:
+        options.site =
+            SkySite{entry.longitude_deg, 0, 0, true, entry.rho_cos_phi, entry.rho_sin_phi};
+        return SpanOutcome::written;
+    case ObservatoryKind::geocentre:
+        options.has_site = false;
+        return SpanOutcome::written;
+    case ObservatoryKind::no_site:
+        break;
+    }
+    return unless(sky, false, SkyOwn::site_not_on_earth);
+}
+
 // The options, then FILE DATE or FILE START END STEP; the options end at
 // the file, so a date such as -100 after it is an operand.
 SpanOutcome read_arguments(Sky& sky, int argc, char* argv[]) {
     sky.options.scale = TimeScale::utc;
     int option = 0;
+    const char* site_argument = nullptr;
     while ((option = next_option(argc, argv, "ac:j:m:r:s:T:u:x", usage)) != -1) {
         const SpanOutcome read = read_option(sky, option);
         if (read != SpanOutcome::written) {
             return read;
+        }
+        site_argument = option == 's' ? optarg : site_argument;
+    }
+    if (sky.options.site_code[0] != '\0') {
+        const SpanOutcome site = resolve_site_code(sky, site_argument);
+        if (site != SpanOutcome::written) {
+            return site;
         }
     }
     if (sky.options.scale == TimeScale::utc &&
@@ -464,6 +529,23 @@ int report_own(const void* command) {
         message("%s: not a site lon,lat[,height]: longitude -180 to 360 degrees east, "
                 "latitude -90 to 90 degrees north, height -12000 to 100000 m",
                 argument);
+        break;
+    case SkyOwn::site_code_not_listed:
+        message("%s: no such observatory code in %s", argument, sky.site_code.path);
+        break;
+    case SkyOwn::site_code_no_list:
+        message("%s: no list of observatory codes: neither %s nor %s in the current directory "
+                "or ASTRPATH, nor the installed one",
+                argument, observatory_list_html_name, observatory_list_text_name);
+        break;
+    case SkyOwn::site_code_unreadable:
+        message("%s: %s cannot be read whole as a list of observatory codes", argument,
+                sky.site_code.path);
+        break;
+    case SkyOwn::site_not_on_earth:
+        message("%s: %s has no site on the Earth (an observer in space, or roving): give "
+                "the site as lon,lat[,height]",
+                argument, sky.site_code.entry.name);
         break;
     case SkyOwn::bad_scale:
         message("%s: the time scale is UTC or TT", argument);
