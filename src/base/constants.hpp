@@ -117,4 +117,50 @@ inline constexpr double magnitude_parameter_tame_max = 1e6;
 inline constexpr double magnitude_distance_tame_min_au = 1e-100;
 inline constexpr double magnitude_distance_tame_max_au = 1e100;
 
+// The perturbed orbits: the masses and the speed of light of JPL DE431
+// (W. M. Folkner et al., "The Planetary and Lunar Ephemerides DE430 and
+// DE431", IPN Progress Report 42-196, 2014, Table 8; the constants GMS,
+// GM1..GM9, GMB and EMRAT of the DE431 header), GM in au^3/day^2 of the au
+// of 149597870.7 km.  Jupiter to Pluto are their systems'; the Earth and
+// the Moon share GMB in the ratio EMRAT.
+inline constexpr double de431_gm_sun_au3_per_day2 = 2.9591220828559115e-4;        // GMS
+inline constexpr double de431_gm_mercury_au3_per_day2 = 4.9125474514508118e-11;   // GM1
+inline constexpr double de431_gm_venus_au3_per_day2 = 7.2434524861627027e-10;     // GM2
+inline constexpr double de431_gm_earth_moon_au3_per_day2 = 8.997011346712499e-10; // GMB
+inline constexpr double de431_gm_mars_au3_per_day2 = 9.5495351057792580e-11;      // GM4
+inline constexpr double de431_gm_jupiter_au3_per_day2 = 2.8253458420837780e-7;    // GM5
+inline constexpr double de431_gm_saturn_au3_per_day2 = 8.4597151856806587e-8;     // GM6
+inline constexpr double de431_gm_uranus_au3_per_day2 = 1.2920249167819693e-8;     // GM7
+inline constexpr double de431_gm_neptune_au3_per_day2 = 1.5243589007842762e-8;    // GM8
+inline constexpr double de431_gm_pluto_au3_per_day2 = 2.1750964648933581e-12;     // GM9
+// EMRAT, the Earth's mass over the Moon's, dimensionless.
+inline constexpr double de431_earth_moon_mass_ratio = 81.300569074190620;
+// The four largest asteroids' GM, au^3/day^2: Ceres as DE431's
+// integrations of Ceres in this project take it, Pallas, Juno and Vesta as
+// JPL's perturber file gives them (IOM 392R-21-005, Table 1, which keeps
+// DE430/DE431's values for these three).
+inline constexpr double de431_gm_ceres_au3_per_day2 = 1.3964518567181e-13;
+inline constexpr double de431_gm_pallas_au3_per_day2 = 3.0471146330043200e-14;
+inline constexpr double de431_gm_juno_au3_per_day2 = 4.2823439677995011e-15;
+inline constexpr double de431_gm_vesta_au3_per_day2 = 3.8548000225257904e-14;
+// The speed of light, au/day: 299792.458 km/s (SI) times 86400 s over km_per_au.
+inline constexpr double light_au_per_day = 299792.458 * 86400.0 / 149597870.7;
+
+// The propagation's bounds and tolerances.  The extrapolation's error,
+// relative to each coordinate of the state, per step: 1e-14 keeps ten
+// years out and back within a few centimetres for a main-belt body.
+inline constexpr double propagation_relative_tolerance = 1e-14;
+// A step is at most this fraction of the time a perturber other than the
+// Sun would take to reach the body at their present relative speed.
+inline constexpr double close_approach_step_fraction = 0.2;
+// The bound holds within this distance of the Earth, au, and within its
+// like for the other perturbers (the distance scaled by the cube root of
+// their mass over the Earth's).
+inline constexpr double approach_reach_earth_au = 0.5;
+// A step below this, days (0.86 ms), is a collision, not an encounter.
+inline constexpr double propagation_step_min_days = 1e-8;
+// At most this many steps in one propagation: a main-belt year takes ten
+// or so, a century of close approaches some thousands.
+inline constexpr long propagation_steps_max = 2000000;
+
 } // namespace orbpos

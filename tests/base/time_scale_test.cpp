@@ -270,7 +270,9 @@ double clock_jd() {
 }
 
 TEST(DateScale, NowIsTheClocksUtcAndItsTt) {
-    const double before = clock_jd();
+    // A Julian Day here resolves 40 us: a millisecond's margin keeps an
+    // instant just after the clock's second from rounding below it.
+    const double before = clock_jd() - 1e-3 / 86400;
     DateText date = {};
     ASSERT_EQ(nullptr, orbpos::read_date_text("now", &date));
     double utc1 = 0;

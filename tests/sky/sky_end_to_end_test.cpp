@@ -297,7 +297,8 @@ TEST_F(Sky, ZonesOffsetsAndNow) {
         EXPECT_EQ("", r.out);
         EXPECT_EQ(c.err, r.err);
     }
-    const double before = 2440587.5 + static_cast<double>(std::time(nullptr)) / 86400;
+    // A millisecond's margin for the rounding of a Julian Day (40 us here).
+    const double before = 2440587.5 + (static_cast<double>(std::time(nullptr)) - 1e-3) / 86400;
     const ProcessResult utc = sky({"mars", "now"});
     const ProcessResult tt = sky({"-T", "TT", "mars", "now"});
     const double after = 2440587.5 + static_cast<double>(std::time(nullptr) + 1) / 86400;

@@ -529,7 +529,8 @@ TEST_F(Table, DatesInTtRefuseZonesAndTakeNowInTt) {
         EXPECT_EQ("", r.out);
         EXPECT_EQ(c.err, r.err);
     }
-    const double before = 2440587.5 + static_cast<double>(std::time(nullptr)) / 86400;
+    // A millisecond's margin for the rounding of a Julian Day (40 us here).
+    const double before = 2440587.5 + (static_cast<double>(std::time(nullptr)) - 1e-3) / 86400;
     const ProcessResult r = table({"mars", "now", "now", "1"});
     const double after = 2440587.5 + static_cast<double>(std::time(nullptr) + 1) / 86400;
     ASSERT_EQ(0, r.status) << r.err;

@@ -1,0 +1,129 @@
+#include "propagate/perturbers.hpp"
+
+#include "base/constants.hpp"
+
+#include <cstdio>
+#include <cstring>
+
+namespace orbpos {
+namespace {
+
+constexpr double gm_earth = de431_gm_earth_moon_au3_per_day2 * de431_earth_moon_mass_ratio /
+                            (1.0 + de431_earth_moon_mass_ratio);
+constexpr double gm_moon = de431_gm_earth_moon_au3_per_day2 / (1.0 + de431_earth_moon_mass_ratio);
+
+// NAIF ids of the kernel's bodies and of the centres it gives them from.
+constexpr int naif_barycentre = 0;
+constexpr int naif_sun = 10;
+constexpr int naif_earth_moon = 3;
+
+// How the kernel holds each perturber: relative to which centre.
+constexpr int kernel_centre[perturber_count] = {
+    naif_barycentre, // the Sun
+    naif_sun,        // Mercury
+    naif_sun,        // Venus
+    naif_earth_moon, // the Earth
+    naif_earth_moon, // the Moon
+    naif_barycentre, naif_barycentre, naif_barycentre, naif_barycentre, naif_barycentre,
+    naif_barycentre,                            // Mars to Pluto
+    naif_sun,        naif_sun,        naif_sun, // Ceres, Pallas, Vesta
+};
+
+constexpr double au_per_km = 1.0 / km_per_au;
+constexpr double au_per_day_per_km_per_s = seconds_per_day / km_per_au;
+
+// The numbered asteroids that are perturbers: number and index.
+struct Numbered {
+    int number;
+    const char* name;
+    int index;
+};
+constexpr Numbered numbered[] = {{1, "Ceres", 11}, {2, "Pallas", 12}, {4, "Vesta", 13}};
+
+} // namespace
+
+const Perturber perturbers[perturber_count] = {
+    {10, de431_gm_sun_au3_per_day2, "the Sun"},
+    {1, de431_gm_mercury_au3_per_day2, "Mercury"},
+    {2, de431_gm_venus_au3_per_day2, "Venus"},
+    {399, gm_earth, "the Earth"},
+    {301, gm_moon, "the Moon"},
+    {4, de431_gm_mars_au3_per_day2, "Mars"},
+    {5, de431_gm_jupiter_au3_per_day2, "Jupiter"},
+    {6, de431_gm_saturn_au3_per_day2, "Saturn"},
+    {7, de431_gm_uranus_au3_per_day2, "Uranus"},
+    {8, de431_gm_neptune_au3_per_day2, "Neptune"},
+    {9, de431_gm_pluto_au3_per_day2, "Pluto"},
+    {2000001, de431_gm_ceres_au3_per_day2, "Ceres"},
+    {2000002, de431_gm_pallas_au3_per_day2, "Pallas"},
+    {2000004, de431_gm_vesta_au3_per_day2, "Vesta"},
+};
+
+bool perturber_places(SpkKernel* kernel, double tdb_jd_whole, double tdb_jd_fraction,
+                      PerturberPlaces* places, std::string* error) {
+    SpkState earth_moon = {};
+    if (!spk_state(kernel, naif_earth_moon, naif_barycentre, tdb_jd_whole, tdb_jd_fraction,
+                   &earth_moon, error)) {
+        return false;
+    }
+    SpkState sun = {};
+    for (int i = 0; i < perturber_count; ++i) {
+        SpkState state = {};
+        if (!spk_state(kernel, perturbers[i].naif_id, kernel_centre[i], tdb_jd_whole,
+                       tdb_jd_fraction, &state, error)) {
+            return false;
+        }
+        if (i == sun_perturber) {
+            sun = state;
+        }
+        const SpkState* centre = kernel_centre[i] == naif_sun          ? &sun
+                                 : kernel_centre[i] == naif_earth_moon ? &earth_moon
+                                                                       : nullptr;
+        for (int axis = 0; axis < 3; ++axis) {
+            const double from_centre = centre != nullptr ? centre->position_km[axis] : 0.0;
+            const double moving = centre != nullptr ? centre->velocity_km_per_s[axis] : 0.0;
+            places->position_au[i][axis] = (state.position_km[axis] + from_centre) * au_per_km;
+            places->velocity_au_per_day[i][axis] =
+                (state.velocity_km_per_s[axis] + moving) * au_per_day_per_km_per_s;
+        }
+    }
+    return true;
+}
+
+bool kernel_covers_perturbers(const SpkKernel& kernel, double first_tdb_jd, double last_tdb_jd) {
+    for (int i = 0; i < perturber_count; ++i) {
+        if (!spk_covers(kernel, perturbers[i].naif_id, naif_barycentre, first_tdb_jd,
+                        last_tdb_jd)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool is_perturber_segment(int naif_id) {
+    if (naif_id == naif_earth_moon) {
+        return true;
+    }
+    for (const Perturber& p : perturbers) {
+        if (p.naif_id == naif_id) {
+            return true;
+        }
+    }
+    return false;
+}
+
+int own_perturber(const char* readable) {
+    for (const Numbered& body : numbered) {
+        char number[16];
+        const int length = std::snprintf(number, sizeof number, "(%d)", body.number);
+        const bool by_number =
+            std::strncmp(readable, number, static_cast<std::size_t>(length)) == 0 &&
+            (readable[length] == '\0' || readable[length] == ' ');
+        if (by_number || std::strcmp(readable, body.name) == 0) {
+            return body.index;
+        }
+    }
+    return -1;
+}
+
+} // namespace orbpos
