@@ -66,10 +66,10 @@ void put_day(double jd, bool first, char* text, std::size_t size) {
     int day_of_month = 0;
     double fraction = 0;
     if (eraJd2cal(day, 0.0, &year, &month, &day_of_month, &fraction) != 0) {
-        std::snprintf(text, size, "JD %.1f", day);
+        (void)std::snprintf(text, size, "JD %.1f", day);
         return;
     }
-    std::snprintf(text, size, "%04d-%02d-%02d", year, month, day_of_month);
+    (void)std::snprintf(text, size, "%04d-%02d-%02d", year, month, day_of_month);
 }
 
 } // namespace
@@ -79,7 +79,7 @@ void sky_kernel_span_text(const SkyKernel& kernel, char* text) {
     char to[24];
     put_day(kernel.first_tdb_jd, true, from, sizeof from);
     put_day(kernel.last_tdb_jd, false, to, sizeof to);
-    std::snprintf(text, 64, "%s to %s", from, to);
+    (void)std::snprintf(text, 64, "%s to %s", from, to);
 }
 
 bool open_sky_kernel(const char* path, SkyKernel* kernel, std::string* error) {

@@ -56,7 +56,7 @@ class SkyKernel : public ::testing::Test {
     // unless the test puts one there; its path.
     std::string copied_command() {
         const std::string bin = dir_.make_dir("bin");
-        const std::string copy = bin + "/orbpos-sky";
+        std::string copy = bin + "/orbpos-sky";
         std::filesystem::copy_file(sky_binary, copy);
         return copy;
     }
