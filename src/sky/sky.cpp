@@ -36,11 +36,11 @@ namespace orbpos {
 namespace {
 
 constexpr const char* usage =
-    "usage: orbpos-sky [-a] [-e kernel] [-s lon,lat[,height]] [-T UTC|TT] [-u dut1] [-x]\n"
+    "usage: orbpos-sky [-a] [-e kernel] [-s site] [-T UTC|TT] [-u dut1] [-x] [-H [-R air]]\n"
     "                  file date [end step]\n"
-    "       orbpos-sky [-a] [-e kernel] [-s lon,lat[,height]] [-T UTC|TT] [-u dut1] [-x]\n"
+    "       orbpos-sky [-a] [-e kernel] [-s site] [-T UTC|TT] [-u dut1] [-x] [-H [-R air]]\n"
     "                  -b body date [end step]\n"
-    "       orbpos-sky [-a] [-e kernel] [-s lon,lat[,height]] [-T UTC|TT] [-u dut1] [-x]\n"
+    "       orbpos-sky [-a] [-e kernel] [-s site] [-T UTC|TT] [-u dut1] [-x]\n"
     "                  -c catalogue [-r ra,dec,radius] [-m magnitude] [-j threads] date";
 
 // Rows computed under one trapped step: enough to make the trap's set-up
