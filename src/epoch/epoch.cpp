@@ -399,6 +399,9 @@ int run_epoch(int argc, char* argv[]) {
     if (const int status = check_kernel(options, &kernel_path); status != status_success) {
         return status;
     }
+    if (options.catalogue == nullptr) { // read_arguments sets it
+        return usage_error(usage);
+    }
     struct stat file_status = {};
     if (std::strcmp(options.catalogue, "-") != 0 && stat(options.catalogue, &file_status) == 0 &&
         S_ISDIR(file_status.st_mode)) {

@@ -57,7 +57,7 @@ class Epoch : public ::testing::Test {
 
 // A recomputed field: columns first..last (1-based) and their last decimal.
 struct Field {
-    int first, last;
+    std::size_t first, last;
     double unit;
     const char* name;
 };
@@ -99,8 +99,8 @@ TEST_F(Epoch, AtItsOwnEpochALineIsItself) {
             std::string in_kept = in[k];
             std::string out_kept = out[k];
             const auto check = [&](const Field& f) {
-                const auto at = static_cast<std::size_t>(f.first - 1);
-                const auto width = static_cast<std::size_t>(f.last - f.first + 1);
+                const std::size_t at = f.first - 1;
+                const std::size_t width = f.last - f.first + 1;
                 const double was = std::strtod(in[k].substr(at, width).c_str(), nullptr);
                 const double is = std::strtod(out[k].substr(at, width).c_str(), nullptr);
                 EXPECT_LE(std::fabs(was - is), f.unit * 1.0001) << f.name << " of " << in[k];
