@@ -31,6 +31,10 @@ inline constexpr double seconds_per_day = 86400.0;
 // 1976).  Ephemeris kernels count TDB seconds from it.
 inline constexpr double j2000_julian_day = 2451545.0;
 
+// The Julian Day of 1970 January 1 0h, where the Gregorian day count of
+// base/gregorian_date starts (and POSIX time): 2440587.5.
+inline constexpr double unix_epoch_julian_day = 2440587.5;
+
 // Minutes in a day.
 inline constexpr double minutes_per_day = 1440.0;
 

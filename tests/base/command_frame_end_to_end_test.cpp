@@ -27,7 +27,7 @@ struct Companion {
 const Companion companions[] = {
     {ORBPOS_TABLE_BINARY, "orbpos-table", "usage: orbpos-table [-E] file start end step\n"},
     {ORBPOS_IMPORT_BINARY, "orbpos-import",
-     "usage: orbpos-import [-d dir] [-n name] [-f] [file ...]\n"},
+     "usage: orbpos-import [-d dir] [-n name] [-f] [-e date [-K kernel]] [file ...]\n"},
     {ORBPOS_FIT_BINARY, "orbpos-fit",
      "usage: orbpos-fit [-o file] [-k degree] [-e epoch] [-c comment] table\n"
      "       orbpos-fit [-o file] [-k degree] [-e epoch] [-c comment] [-K kernel] -b body "
