@@ -148,38 +148,9 @@ void read_lines(Slot& slot, bool first) {
 
 // Moves the block's orbits, those of one epoch together.
 void move_block(Slot& slot, const Options& options) {
-    const std::size_t count = slot.orbits.size();
-    slot.moved.assign(count, MovedOrbit{});
-    std::vector<std::size_t> order(count);
-    for (std::size_t k = 0; k < count; ++k) {
-        order[k] = k;
-    }
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return slot.orbits[a].epoch_jd < slot.orbits[b].epoch_jd;
-    });
-    std::vector<MpcOrbit> group;
-    std::vector<MovedOrbit> moved;
-    for (std::size_t start = 0; start < count;) {
-        std::size_t end = start;
-        group.clear();
-        while (end < count && group.size() < propagation_bodies_max &&
-               slot.orbits[order[end]].epoch_jd == slot.orbits[order[start]].epoch_jd) {
-            group.push_back(slot.orbits[order[end]]);
-            ++end;
-        }
-        moved.assign(group.size(), MovedOrbit{});
-        std::string error;
-        if (!move_orbits(&slot.kernel, group.data(), group.size(), options.epoch_jd, moved.data(),
-                         &error)) {
-            for (MovedOrbit& m : moved) {
-                m.reason = error;
-            }
-        }
-        for (std::size_t k = start; k < end; ++k) {
-            slot.moved[order[k]] = std::move(moved[k - start]);
-        }
-        start = end;
-    }
+    slot.moved.assign(slot.orbits.size(), MovedOrbit{});
+    move_catalogue_orbits(&slot.kernel, slot.orbits.data(), slot.orbits.size(), options.epoch_jd,
+                          slot.moved.data());
 }
 
 // The block's lines as they are written: copied, or rewritten at the epoch.

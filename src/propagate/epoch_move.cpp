@@ -5,6 +5,7 @@
 #include "propagate/perturbers.hpp"
 #include "propagate/propagation.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -123,6 +124,55 @@ bool move_orbits(SpkKernel* kernel, const MpcOrbit* orbits, std::size_t count, d
         }
     }
     return true;
+}
+
+double perihelion_distance_of(const MpcOrbit& orbit) {
+    return orbit.comet ? orbit.perihelion_distance_au
+                       : orbit.semi_major_axis_au * (1 - orbit.eccentricity);
+}
+
+void move_catalogue_orbits(SpkKernel* kernel, const MpcOrbit* orbits, std::size_t count,
+                           double to_tdb_jd, MovedOrbit* moved) {
+    // The orbits by epoch, and within an epoch the far ones first.
+    const auto near = [&](std::size_t k) {
+        return perihelion_distance_of(orbits[k]) < near_orbit_perihelion_au;
+    };
+    std::vector<std::size_t> order(count);
+    for (std::size_t k = 0; k < count; ++k) {
+        order[k] = k;
+    }
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        if (orbits[a].epoch_jd != orbits[b].epoch_jd) {
+            return orbits[a].epoch_jd < orbits[b].epoch_jd;
+        }
+        return !near(a) && near(b);
+    });
+    std::vector<MpcOrbit> group;
+    std::vector<MovedOrbit> group_moved;
+    for (std::size_t start = 0; start < count;) {
+        const MpcOrbit& first = orbits[order[start]];
+        const bool near_group = near(order[start]);
+        const std::size_t most = near_group ? near_orbit_group_max : propagation_bodies_max;
+        group.clear();
+        std::size_t end = start;
+        while (end < count && group.size() < most &&
+               orbits[order[end]].epoch_jd == first.epoch_jd && near(order[end]) == near_group) {
+            group.push_back(orbits[order[end]]);
+            ++end;
+        }
+        group_moved.assign(group.size(), MovedOrbit{});
+        std::string error;
+        if (!move_orbits(kernel, group.data(), group.size(), to_tdb_jd, group_moved.data(),
+                         &error)) {
+            for (MovedOrbit& m : group_moved) {
+                m.reason = error;
+            }
+        }
+        for (std::size_t k = start; k < end; ++k) {
+            moved[order[k]] = std::move(group_moved[k - start]);
+        }
+        start = end;
+    }
 }
 
 MpcOrbit moved_mpc_orbit(const MpcOrbit& source, const OsculatingElements& at_date) {

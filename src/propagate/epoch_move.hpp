@@ -41,6 +41,33 @@ struct MovedOrbit {
 bool move_orbits(SpkKernel* kernel, const MpcOrbit* orbits, std::size_t count, double to_tdb_jd,
                  MovedOrbit* moved, std::string* error);
 
+// An orbit whose perihelion lies within this of the Sun, au, is near the
+// Earth's (the near-Earth objects' bound): it passes the inner planets,
+// whose reach bounds the steps, and meets more close approaches, so it
+// would take every body propagated with it to its short steps.
+inline constexpr double near_orbit_perihelion_au = 1.3;
+
+// The most near orbits propagated together: a few share the perturbers'
+// places without one's close approach costing many others its steps.
+inline constexpr std::size_t near_orbit_group_max = 64;
+
+// The perihelion distance of a catalogue orbit, au: a comet's q, a minor
+// planet's a (1 - e).
+double perihelion_distance_of(const MpcOrbit& orbit);
+
+// Moves orbits[0..count), of any epochs, to to_tdb_jd: the orbits of one
+// epoch in groups (move_orbits), those near the Earth's orbit (q below
+// near_orbit_perihelion_au) apart from the rest, in groups of at most
+// near_orbit_group_max, the others in groups of up to
+// propagation_bodies_max.  The groups are made from the orbits' order and
+// values alone, so the same orbits give the same bytes however they are
+// computed.
+//   kernel  the planetary kernel, one a thread
+//   moved   filled, one a body: moved, or its reason (a kernel that does
+//           not give the Sun at an epoch is that epoch's bodies' reason)
+void move_catalogue_orbits(SpkKernel* kernel, const MpcOrbit* orbits, std::size_t count,
+                           double to_tdb_jd, MovedOrbit* moved);
+
 // The catalogue orbit that the moved elements stand for: the source's
 // designation and magnitude parameters, the epoch (year, month, day with
 // its fraction, Julian Day) and the elements of at_date.  A comet keeps its
