@@ -36,7 +36,7 @@ const char* word_text(ValidityWord word) {
 } // namespace
 
 StaleElementsWarning stale_elements_warning(const char* file_name, const ElementNotes& notes) {
-    return StaleElementsWarning{file_name, notes.has_validity, false, notes.validity};
+    return StaleElementsWarning{file_name, notes.has_validity, false, notes.validity, nullptr};
 }
 
 void check_row_date(StaleElementsWarning& warning, double julian_day) {
@@ -45,9 +45,10 @@ void check_row_date(StaleElementsWarning& warning, double julian_day) {
         return;
     }
     warning.warned = true;
-    message("%s is %s for %s-%s; JD %s lies outside it", warning.file_name,
+    message("%s is %s for %s-%s; JD %s lies outside it%s%s", warning.file_name,
             word_text(warning.span.word), shortest_text(warning.span.from_jd).bytes,
-            shortest_text(warning.span.to_jd).bytes, shortest_text(julian_day).bytes);
+            shortest_text(warning.span.to_jd).bytes, shortest_text(julian_day).bytes,
+            warning.hint != nullptr ? " " : "", warning.hint != nullptr ? warning.hint : "");
 }
 
 } // namespace orbpos

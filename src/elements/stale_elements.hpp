@@ -12,6 +12,7 @@ struct StaleElementsWarning {
     bool has_span;         // the file carries a validity note
     bool warned;           // the warning has been written
     ValiditySpan span;
+    const char* hint; // words after the warning's, or nullptr
 };
 
 // The warning for one element file.
@@ -23,7 +24,8 @@ StaleElementsWarning stale_elements_warning(const char* file_name, const Element
 // outside the span, writes on standard error, through the message writer,
 //   "NAME is WORD for FROM-TO; JD jd lies outside it"
 // with WORD "fitted", "good" or, for any other word, "valid", and each
-// number in the shortest form that reads back; later rows are not checked.
+// number in the shortest form that reads back, then a blank and the
+// warning's hint where it has one; later rows are not checked.
 //   julian_day  the row's Julian Day, days
 void check_row_date(StaleElementsWarning& warning, double julian_day);
 

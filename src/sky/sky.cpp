@@ -15,6 +15,7 @@
 #include "base/message.hpp"
 #include "base/table_span.hpp"
 #include "elements/element_notes.hpp"
+#include "propagate/perturbers.hpp"
 #include "sky/element_body.hpp"
 #include "sky/kernel_search.hpp"
 #include "sky/observatory_list.hpp"
@@ -40,8 +41,13 @@ constexpr const char* usage =
     "                  file date [end step]\n"
     "       orbpos-sky [-a] [-e kernel] [-s site] [-T UTC|TT] [-u dut1] [-x] [-H [-R air]]\n"
     "                  -b body date [end step]\n"
-    "       orbpos-sky [-a] [-e kernel] [-s site] [-T UTC|TT] [-u dut1] [-x]\n"
+    "       orbpos-sky [-a] [-e kernel] [-s site] [-T UTC|TT] [-u dut1] [-x] [-k]\n"
     "                  -c catalogue [-r ra,dec,radius] [-m magnitude] [-j threads] date";
+
+// What the stale-elements warning adds: where elements for the date come
+// from.
+constexpr char stale_elements_hint[] =
+    "(orbpos-import -e date writes a catalogue line's elements osculating at the date)";
 
 // Rows computed under one trapped step: enough to make the trap's set-up
 // cost nothing, few enough that a break is seen promptly.
@@ -84,7 +90,9 @@ enum class SkyOwn {
     bad_field,
     bad_limit,
     bad_threads,
-    bad_kernel // the kernel cannot be read: its reason in kernel_error
+    bad_kernel,             // the kernel cannot be read: its reason in kernel_error
+    no_kernel_perturbed,    // -c without -k, and no kernel found
+    kernel_short_perturbed, // -c without -k, and the kernel does not cover the date
 };
 
 // Ordered by size, the flags last, to pack.
@@ -108,6 +116,7 @@ struct Options {
     bool has_refraction; // -R
     bool has_field;
     bool has_limit;
+    bool two_body;                          // -k
     char site_code[observatory_code_bytes]; // -s CODE, upper-cased, or empty
 };
 
@@ -276,12 +285,15 @@ SpanOutcome unless(Sky& sky, bool read, SkyOwn own) {
     return read ? SpanOutcome::written : SpanOutcome::own;
 }
 
-// -c, -r, -m and -j, which only the catalogue mode takes.
+// -c, -k, -r, -m and -j, which only the catalogue mode takes.
 SpanOutcome read_catalogue_option(Sky& sky, int option) {
     Options& options = sky.options;
     switch (option) {
     case 'c':
         options.catalogue = optarg;
+        return SpanOutcome::written;
+    case 'k':
+        options.two_body = true;
         return SpanOutcome::written;
     case 'r':
         options.has_field = true;
@@ -437,7 +449,7 @@ SpanOutcome read_arguments(Sky& sky, int argc, char* argv[]) {
     sky.options.scale = TimeScale::utc;
     int option = 0;
     const char* site_argument = nullptr;
-    while ((option = next_option(argc, argv, "ab:c:e:Hj:m:R:r:s:T:u:x", usage)) != -1) {
+    while ((option = next_option(argc, argv, "ab:c:e:Hj:km:R:r:s:T:u:x", usage)) != -1) {
         const SpanOutcome read = read_option(sky, option);
         if (read != SpanOutcome::written) {
             return read;
@@ -469,7 +481,8 @@ SpanOutcome read_arguments(Sky& sky, int argc, char* argv[]) {
                    ? read_date(sky, argv[optind], &sky.catalogue_jd)
                    : SpanOutcome::usage;
     }
-    if (sky.options.has_field || sky.options.has_limit || sky.options.threads != 0) {
+    if (sky.options.has_field || sky.options.has_limit || sky.options.threads != 0 ||
+        sky.options.two_body) {
         return SpanOutcome::usage; // only with -c
     }
     if (sky.options.body_name != nullptr) {
@@ -594,12 +607,28 @@ CatalogueRequest catalogue_request(const Options& options, double julian_day, Sk
     request.magnitude_limit = options.magnitude_limit;
     request.threads = options.threads != 0 ? options.threads : default_threads();
     request.kernel = kernel;
+    request.two_body = options.two_body;
     return request;
 }
 
 // The TT of a row of the span.
 SkyTime span_time(const Sky& sky, std::int64_t row) {
     return sky_tt_time_of(table_row_jd(sky.run.span, row), 0.0, sky.options.scale);
+}
+
+// The perturbed catalogue needs the kernel's planets at the date (each
+// line's epoch is the line's own matter): catalogue_run where it has them.
+SkyOwn perturbed_kernel_check(const Sky& sky, const SkyTime& time) {
+    if (!sky.has_kernel) {
+        return SkyOwn::no_kernel_perturbed;
+    }
+    const double tdb_jd =
+        time.tt_jd1 + time.tt_jd2 + tdb_minus_tt_s(time.tt_jd1, time.tt_jd2) / seconds_per_day;
+    if (!sky_kernel_covers(sky.kernel, time.tt_jd1, time.tt_jd2) ||
+        !kernel_covers_perturbers(sky.kernel.spk, tdb_jd, tdb_jd)) {
+        return SkyOwn::kernel_short_perturbed;
+    }
+    return SkyOwn::catalogue_run;
 }
 
 SpanOutcome run_steps(Sky& sky, int argc, char* argv[]) {
@@ -615,6 +644,13 @@ SpanOutcome run_steps(Sky& sky, int argc, char* argv[]) {
     if (sky.options.catalogue != nullptr) {
         const GivenDate date = {sky.catalogue_jd, 0.0};
         const SkyTime time = sky_tt_time_of(date.jd1, date.jd2, sky.options.scale);
+        if (!sky.options.two_body) {
+            const SkyOwn refused = perturbed_kernel_check(sky, time);
+            if (refused != SkyOwn::catalogue_run) {
+                sky.own = refused;
+                return SpanOutcome::own;
+            }
+        }
         warn_earth_from_series(sky.has_kernel ? &sky.kernel : nullptr, time, time);
         sky.catalogue_status = run_catalogue(catalogue_request(
             sky.options, sky.catalogue_jd, sky.has_kernel ? &sky.kernel : nullptr));
@@ -636,6 +672,7 @@ SpanOutcome run_steps(Sky& sky, int argc, char* argv[]) {
         }
         sky.elements = sky.run.file.elements;
         sky.magnitude = magnitude_of(notes);
+        sky.run.stale.hint = stale_elements_hint;
     }
     begin_output();
     sky.run.out.used = format_sky_header(row_format(sky.options), sky.run.out.block);
@@ -717,6 +754,18 @@ int report_own(const void* command) {
     case SkyOwn::bad_kernel:
         message("%s", sky.kernel_error.c_str());
         break;
+    case SkyOwn::no_kernel_perturbed:
+        message("-c: no planetary kernel found (name one with -e kernel or ORBPOS_KERNEL): "
+                "the perturbed places need the planets; -k gives the two-body places");
+        break;
+    case SkyOwn::kernel_short_perturbed: {
+        char span[64];
+        sky_kernel_span_text(sky.kernel, span);
+        message("%s covers %s, not the date: the perturbed places need the planets there; "
+                "-k gives the two-body places",
+                sky.kernel.path.c_str(), span);
+        break;
+    }
     }
     return status_failure;
 }

@@ -1,21 +1,25 @@
 #include "survey/block_rows.hpp"
 
+#include "astrometry/sky_kernel.hpp"
 #include "astrometry/sky_place.hpp"
 #include "base/constants.hpp"
 #include "base/named_input.hpp"
 #include "catalogue/orbit_kind.hpp"
+#include "propagate/perturbers.hpp"
 #include "survey/catalogue_body.hpp"
 
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
+#include <string>
 
 namespace orbpos {
 namespace {
 
 void refuse(ChunkResult& result, long index, const char* reason) {
-    result.refusals.push_back(RefusedLine{index, result.reasons_text.size()});
+    result.refusals.push_back(RefusedLine{index, result.reasons_text.size(), false});
     result.reasons_text.insert(result.reasons_text.end(), reason, reason + std::strlen(reason) + 1);
 }
 
@@ -105,15 +109,28 @@ bool keeps_place(const void* request, const SkyPlace& place) {
     return kept(*static_cast<const CatalogueRequest*>(request), place);
 }
 
-// One line: skipped, refused, or an orbit computed and perhaps a row.
-void compute_line(const CatalogueSky& sky, const char* text, std::size_t length,
-                  LineProblem problem, long line, ChunkResult& result) {
+// Keeps a reason in the chunk's reasons_text, for the line's refusal or
+// warning when its turn comes; returns where it starts.
+std::size_t keep_reason(ChunkResult& result, const char* reason) {
+    const std::size_t at = result.reasons_text.size();
+    result.reasons_text.insert(result.reasons_text.end(), reason, reason + std::strlen(reason) + 1);
+    return at;
+}
+
+void pend_refusal(BlockWork& work, ChunkResult& result, long line, bool orbit_layout,
+                  const char* reason) {
+    work.lines.push_back(PendingLine{line, orbit_layout, true, keep_reason(result, reason), 0});
+}
+
+// One line read: skipped (blank), refused, or its orbit kept for its place.
+void read_line(const char* text, std::size_t length, LineProblem problem, long line,
+               BlockWork& work, ChunkResult& result) {
     if (problem == LineProblem::too_long) {
-        refuse(result, line, line_too_long_reason);
+        pend_refusal(work, result, line, false, line_too_long_reason);
         return;
     }
     if (problem == LineProblem::nul_byte) {
-        refuse(result, line, input_line_problem(InputLine::nul_byte));
+        pend_refusal(work, result, line, false, input_line_problem(InputLine::nul_byte));
         return;
     }
     const MpcLineKind kind = mpc_line_kind(text, length);
@@ -121,20 +138,122 @@ void compute_line(const CatalogueSky& sky, const char* text, std::size_t length,
         return;
     }
     if (kind != MpcLineKind::minor_planet && kind != MpcLineKind::comet) {
-        refuse(result, line, "not an orbit line of either Minor Planet Center format");
+        pend_refusal(work, result, line, false,
+                     "not an orbit line of either Minor Planet Center format");
         return;
     }
-    ++result.orbit_lines;
     MpcOrbit orbit;
     const char* reason = read_mpc_orbit_of_shape(text, length, kind, OrbitShapes::any, &orbit);
     if (reason != nullptr) {
-        refuse(result, line, reason);
+        pend_refusal(work, result, line, true, reason);
         return;
     }
     if (!names_a_body(orbit.readable)) {
-        refuse(result, line, nameless_body_reason);
+        pend_refusal(work, result, line, true, nameless_body_reason);
         return;
     }
+    work.lines.push_back(PendingLine{line, true, false, 0, work.orbits.size()});
+    work.orbits.push_back(orbit);
+}
+
+// What is said of a line whose epoch the kernel does not cover.
+std::string uncovered_reason(const CatalogueSky& sky, const MpcOrbit& orbit) {
+    char reason[256];
+    (void)std::snprintf(reason, sizeof reason,
+                        "the planetary kernel covers %s, not the line's epoch (TT JD %.1f): "
+                        "-k gives its two-body place",
+                        sky.kernel_span, orbit.epoch_jd);
+    return reason;
+}
+
+// Moves the block's orbits to the date; those the kernel cannot move from
+// their epoch are given their reason instead.
+void move_block_orbits(const CatalogueSky& sky, BlockWork& work) {
+    const std::size_t count = work.orbits.size();
+    work.moved.assign(count, MovedOrbit{});
+    if (!work.kernel_tried) {
+        work.kernel_tried = true;
+        std::string reason;
+        work.kernel_open =
+            open_spk_kernel(sky.request->kernel->path.c_str(), &work.kernel, &reason);
+        work.kernel_error = sky.request->kernel->path + ": " + reason;
+    }
+    if (!work.kernel_open) {
+        for (MovedOrbit& moved : work.moved) {
+            moved.reason = work.kernel_error;
+        }
+        return;
+    }
+    // Those of the epochs the kernel covers are moved; most lines share one.
+    std::vector<MpcOrbit> covered;
+    std::vector<std::size_t> of_covered;
+    covered.reserve(count);
+    of_covered.reserve(count);
+    double last_epoch = std::numeric_limits<double>::quiet_NaN();
+    bool last_covered = false;
+    for (std::size_t k = 0; k < count; ++k) {
+        const double epoch = work.orbits[k].epoch_jd;
+        if (!(epoch == last_epoch)) {
+            last_epoch = epoch;
+            last_covered = kernel_covers_perturbers(work.kernel, std::fmin(epoch, sky.tdb_jd),
+                                                    std::fmax(epoch, sky.tdb_jd));
+        }
+        if (!last_covered) {
+            work.moved[k].reason = uncovered_reason(sky, work.orbits[k]);
+            continue;
+        }
+        covered.push_back(work.orbits[k]);
+        of_covered.push_back(k);
+    }
+    std::vector<MovedOrbit> moved(covered.size());
+    move_catalogue_orbits(&work.kernel, covered.data(), covered.size(), sky.tdb_jd, moved.data());
+    for (std::size_t c = 0; c < covered.size(); ++c) {
+        work.moved[of_covered[c]] = std::move(moved[c]);
+    }
+}
+
+// The orbit a perturbed line is placed by: its elements osculating at the
+// date, their dates counted in TT so that the two-body solution at the
+// observer's TT date is the moved state's instant.
+//
+// Its light-time comes from that orbit's two-body motion over tau.  The
+// perturbed motion departs from it by half the perturbers' differential
+// pull times tau^2; seen from the observer, with tau = Delta / c (c =
+// 173.14 au/day), that is a / (2 c^2) * Delta = 1.67e-5 a Delta radians.
+// The Earth's pull on a body Delta from it, 8.9e-10 / Delta^2 au/day^2,
+// gives 1.5e-14 / Delta rad: 7e-5" at the Earth's radius (4.3e-5 au),
+// 3e-9" at 1 au.  Jupiter's pull with its pull on the Sun stays under 1e-6
+// au/day^2 beyond 0.5 au of it: 2e-5" at Delta = 5 au, 1e-4" only beyond
+// Delta = 29 au; a distant body at 40 au feels under 1e-7 au/day^2 (1.4e-5").
+// The Sun's relativistic term, 3e-12 au/day^2 at 1 au, adds nothing seen.
+// Only a close approach (under close_approach_flag_au, warned of) could
+// move the place by more than 1e-4".
+MpcOrbit placed_orbit(const CatalogueSky& sky, const MpcOrbit& orbit, const MovedOrbit& moved) {
+    OsculatingElements at_date = moved.elements;
+    at_date.epoch_jd -= sky.tdb_minus_tt_days;
+    at_date.perihelion_jd -= sky.tdb_minus_tt_days;
+    return moved_mpc_orbit(orbit, at_date);
+}
+
+// A line's turn, in the block's order: its refusal, or its orbit computed
+// and perhaps a row.
+void place_line(const CatalogueSky& sky, const PendingLine& pending, const BlockWork& work,
+                ChunkResult& result) {
+    const long line = pending.index;
+    if (pending.orbit_layout) {
+        ++result.orbit_lines;
+    }
+    if (pending.refused) {
+        result.refusals.push_back(RefusedLine{line, pending.reason_at, false});
+        return;
+    }
+    const MpcOrbit& source = work.orbits[pending.orbit];
+    const MovedOrbit* moved = sky.perturbed ? &work.moved[pending.orbit] : nullptr;
+    if (moved != nullptr && !moved->moved) {
+        refuse(result, line, moved->reason.c_str());
+        return;
+    }
+    const MpcOrbit orbit = moved != nullptr ? placed_orbit(sky, source, *moved) : source;
     CatalogueBody body = {};
     if (!catalogue_body_of(orbit, &body)) {
         refuse(result, line, "the orbit's values make no orbit");
@@ -160,7 +279,15 @@ void compute_line(const CatalogueSky& sky, const char* text, std::size_t length,
         return;
     }
     ++result.bodies;
-    note_stale(sky, orbit, body, line, result);
+    if (moved != nullptr && moved->close_approach) {
+        const std::string warning =
+            "warning: " + close_approach_text(*moved) + ", between the line's epoch and the date";
+        result.refusals.push_back(RefusedLine{line, keep_reason(result, warning.c_str()), true});
+    }
+    if (moved == nullptr) {
+        // The span the elements are good for is that of their two-body use.
+        note_stale(sky, orbit, body, line, result);
+    }
     if (place.left_out || !kept(*sky.request, place)) {
         return;
     }
@@ -181,7 +308,7 @@ void compute_line(const CatalogueSky& sky, const char* text, std::size_t length,
 
 } // namespace
 
-void compute_block(const CatalogueSky& sky, const TextBlock& block, bool first,
+void compute_block(const CatalogueSky& sky, const TextBlock& block, bool first, BlockWork& work,
                    ChunkResult& result) {
     result.lines = 0;
     result.orbit_lines = 0;
@@ -193,6 +320,8 @@ void compute_block(const CatalogueSky& sky, const TextBlock& block, bool first,
     result.reasons_text.clear();
     result.stale = 0;
     result.first_stale_index = -1;
+    work.lines.clear();
+    work.orbits.clear();
     HeaderMarks marks;
     if (first) {
         mark_header(block, &marks);
@@ -206,7 +335,13 @@ void compute_block(const CatalogueSky& sky, const TextBlock& block, bool first,
         if (first && i < header_marks_lines && marks.header[i]) {
             continue;
         }
-        compute_line(sky, text, length, problem, i, result);
+        read_line(text, length, problem, i, work, result);
+    }
+    if (sky.perturbed && !work.orbits.empty()) {
+        move_block_orbits(sky, work);
+    }
+    for (const PendingLine& pending : work.lines) {
+        place_line(sky, pending, work, result);
     }
 }
 

@@ -5,10 +5,13 @@
 #include "astrometry/observer.hpp"
 #include "astrometry/sky_row.hpp"
 #include "catalogue/mpc_orbit.hpp"
+#include "ephemeris/spk_kernel.hpp"
+#include "propagate/epoch_move.hpp"
 #include "survey/catalogue.hpp"
 #include "survey/catalogue_lines.hpp"
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 namespace orbpos {
@@ -18,10 +21,11 @@ namespace orbpos {
 constexpr std::size_t designation_bytes_max = sizeof MpcOrbit::readable;
 constexpr std::size_t catalogue_row_bytes_max = designation_bytes_max + 1 + sky_row_bytes_max;
 
-// A refused line, reported when its block is written.
+// A refused line, or a line's warning, reported when its block is written.
 struct RefusedLine {
     long index;            // the line within its block, from 0
     std::size_t reason_at; // where its reason starts in the chunk's reasons_text
+    bool warning;          // a warning: the line's row is written all the same
 };
 
 // What a block has come to by the line of one of its rows, that line
@@ -32,7 +36,7 @@ struct RowMark {
     long orbit_lines;     // of them, lines with an orbit line's layout
     long bodies;          // orbit lines computed
     long stale;           // bodies whose elements are not good at the date
-    std::size_t refusals; // lines refused
+    std::size_t refusals; // entries of the chunk's refusals: lines refused and warnings
 };
 
 // The rows and refusals of one block, in its lines' order.  Both grow as
@@ -44,11 +48,11 @@ struct ChunkResult {
     long rows;        // rows kept
     std::vector<char> rows_text;
     std::size_t rows_used;
-    std::vector<RowMark> row_marks; // one a row, in order
-    std::vector<RefusedLine> refusals;
-    std::vector<char> reasons_text; // the refusals' reasons, each ended by a NUL
-    long stale;                     // bodies whose elements are not good at the date
-    long first_stale_index;         // the first of them, or -1
+    std::vector<RowMark> row_marks;    // one a row, in order
+    std::vector<RefusedLine> refusals; // and the warnings, in the lines' order
+    std::vector<char> reasons_text;    // the refusals' reasons, each ended by a NUL
+    long stale;                        // bodies whose elements are not good at the date
+    long first_stale_index;            // the first of them, or -1
     char first_stale[sizeof MpcOrbit::readable + 160]; // what is said of it
 };
 
@@ -60,13 +64,47 @@ struct CatalogueSky {
     char date_text[32]; // every row's first column, the date as given, and a tab
     std::size_t date_bytes;
     const CatalogueRequest* request;
+    // The perturbed places: each orbit moved to the date's TDB, then placed
+    // as its two-body orbit osculating there.
+    bool perturbed;
+    double tdb_jd;            // the date, TDB, Julian Day, days
+    double tdb_minus_tt_days; // TDB - TT at the date, days
+    char kernel_span[64];     // the kernel's span, for a line it does not cover
+};
+
+// A line between its reading and its place.
+struct PendingLine {
+    long index;        // the line within its block, from 0
+    bool orbit_layout; // it has an orbit line's layout, read or refused
+    bool refused;      // its reason is at reason_at in the chunk's reasons_text
+    std::size_t reason_at;
+    std::size_t orbit; // else: its orbit in BlockWork::orbits
+};
+
+// What a computing thread keeps from block to block: its own planetary
+// kernel (opened at its first perturbed block) and the block's lines and
+// orbits while they are moved.
+struct BlockWork {
+    SpkKernel kernel;
+    bool kernel_tried;
+    bool kernel_open;
+    std::string kernel_error; // the kernel's path and why it did not open
+    std::vector<PendingLine> lines;
+    std::vector<MpcOrbit> orbits;
+    std::vector<MovedOrbit> moved;
 };
 
 // Computes every line of a block into result (its earlier contents reused).
 //   sky     what every line is computed with
 //   block   the lines
 //   first   whether it is the catalogue's first block, which holds any header
-void compute_block(const CatalogueSky& sky, const TextBlock& block, bool first,
+//   work    the thread's own: its kernel, opened from request->kernel_path
+//           for perturbed places, and room for the lines
+// Perturbed, the orbits of one epoch are moved together
+// (move_catalogue_orbits); a line whose epoch the kernel does not cover, or
+// whose orbit cannot be moved, is refused, and one that passes within
+// close_approach_flag_au of a perturber is warned of.
+void compute_block(const CatalogueSky& sky, const TextBlock& block, bool first, BlockWork& work,
                    ChunkResult& result);
 
 } // namespace orbpos

@@ -2,6 +2,7 @@
 
 #include "astrometry/sky_kernel.hpp"
 #include "base/console_break.hpp"
+#include "base/constants.hpp"
 #include "base/exit_status.hpp"
 #include "base/message.hpp"
 #include "base/named_input.hpp"
@@ -25,6 +26,7 @@ namespace {
 struct Slot {
     TextBlock block;
     ChunkResult result;
+    BlockWork work;
 };
 
 // What the pool's reader, workers and writer work with.
@@ -42,7 +44,7 @@ bool read_slot(void* context, void* item) {
 void compute_slot(void* context, void* item, long sequence) {
     const SurveyRun& run = *static_cast<const SurveyRun*>(context);
     Slot& slot = *static_cast<Slot*>(item);
-    compute_block(*run.sky, slot.block, sequence == 0, slot.result);
+    compute_block(*run.sky, slot.block, sequence == 0, slot.work, slot.result);
 }
 
 WriteResult write_slot(void* context, void* item) {
@@ -68,6 +70,12 @@ CatalogueSky sky_of(const CatalogueRequest& request, bool* kernel_failed) {
     *date_end++ = '\t';
     sky.date_bytes = static_cast<std::size_t>(date_end - sky.date_text);
     sky.request = &request;
+    sky.perturbed = !request.two_body;
+    if (sky.perturbed) {
+        sky.tdb_minus_tt_days = tdb_minus_tt_s(time.tt_jd1, time.tt_jd2) / seconds_per_day;
+        sky.tdb_jd = time.tt_jd1 + time.tt_jd2 + sky.tdb_minus_tt_days;
+        sky_kernel_span_text(*request.kernel, sky.kernel_span);
+    }
     return sky;
 }
 
@@ -94,7 +102,7 @@ int run_catalogue(const CatalogueRequest& request) {
         message("%s", request.kernel->failure.c_str());
         return status_failure;
     }
-    Writer writer = {input.label, {}, 0, false};
+    Writer writer = {input.label, {}, 0, false, sky.perturbed};
     std::vector<std::unique_ptr<Slot>> slots;
     std::vector<void*> items;
     begin_output();
@@ -123,6 +131,11 @@ int run_catalogue(const CatalogueRequest& request) {
     if (outcome != WriteResult::written && request.threads > 1) {
         // Threads may still be running: end here, with what was written whole.
         std::_Exit(status);
+    }
+    for (const auto& slot : slots) {
+        if (slot->work.kernel_open) {
+            close_spk_kernel(&slot->work.kernel);
+        }
     }
     close_named_input(input);
     return status;

@@ -23,6 +23,11 @@ struct CatalogueRequest {
     double magnitude_limit; // -m, magnitudes: rows at or brighter than it
     int threads;            // -j, from 1
     SkyKernel* kernel;      // the planetary kernel, or nullptr: the Earth's source
+    // -k: each body on its two-body orbit of the line's elements; else its
+    // orbit is moved to the date under the perturbers, and kernel is one
+    // that covers the date (each computing thread opens its own from
+    // kernel->path)
+    bool two_body;
 };
 
 // The most threads -j asks for.
@@ -31,7 +36,8 @@ inline constexpr int catalogue_threads_max = 256;
 // Reads the catalogue and writes a header and one row per body kept on
 // standard output: the body's designation, then orbpos-sky's columns.
 // Lines that are no orbit are reported as "FILE:LINE: reason" and the run
-// goes on; a summary line on standard error ends it.
+// goes on; a summary line on standard error ends it, its last words
+// "perturbed" or "two-body".
 // Returns the exit status: 0, 1 (the catalogue cannot be opened or read,
 // some line was refused, a write error), 2 (a console break).
 int run_catalogue(const CatalogueRequest& request);

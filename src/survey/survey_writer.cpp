@@ -34,7 +34,9 @@ void say_lines(Writer& writer, const ChunkResult& result, const RowMark& through
     writer.totals.lines += through.lines;
     writer.totals.orbit_lines += through.orbit_lines;
     writer.totals.bodies += through.bodies;
-    writer.totals.refused += static_cast<long>(through.refusals);
+    for (std::size_t i = 0; i < through.refusals; ++i) {
+        writer.totals.refused += result.refusals[i].warning ? 0 : 1;
+    }
     writer.totals.stale += through.stale;
 }
 
@@ -101,9 +103,10 @@ int report_survey(const Writer& writer, WriteResult outcome, const NamedInput& i
             (void)std::snprintf(stale, sizeof stale,
                                 ", %ld outside the span their elements are good for", t.stale);
         }
-        message("%s: %ld lines, %ld orbits computed%s, %ld rows written, %ld lines refused%s",
+        message("%s: %ld lines, %ld orbits computed%s, %ld rows written, %ld lines refused%s, %s",
                 writer.label, t.lines, t.bodies, stale, t.rows, t.refused,
-                outcome == WriteResult::interrupted ? " before the break" : "");
+                outcome == WriteResult::interrupted ? " before the break" : "",
+                writer.perturbed ? "perturbed" : "two-body");
     }
     switch (outcome) {
     case WriteResult::interrupted:

@@ -27,9 +27,10 @@ struct Writer {
     Totals totals;
     int error;
     bool out_of_memory; // the run ended for want of memory
+    bool perturbed;     // the summary's last word: "perturbed", else "two-body"
 };
 
-// Writes a block's rows, then says its lines' refusals; where a break
+// Writes a block's rows, then says its lines' refusals and warnings; where a break
 // ends the rows, the counts and messages end with the last row written.
 WriteResult write_chunk(Writer& writer, const ChunkResult& result);
 

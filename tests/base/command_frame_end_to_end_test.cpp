@@ -38,7 +38,7 @@ const Companion companions[] = {
      "                  file date [end step]\n"
      "       orbpos-sky [-a] [-e kernel] [-s site] [-T UTC|TT] [-u dut1] [-x] [-H [-R air]]\n"
      "                  -b body date [end step]\n"
-     "       orbpos-sky [-a] [-e kernel] [-s site] [-T UTC|TT] [-u dut1] [-x]\n"
+     "       orbpos-sky [-a] [-e kernel] [-s site] [-T UTC|TT] [-u dut1] [-x] [-k]\n"
      "                  -c catalogue [-r ra,dec,radius] [-m magnitude] [-j threads] date\n"},
 };
 

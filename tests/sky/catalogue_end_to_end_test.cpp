@@ -37,10 +37,25 @@ const std::string generator = std::string(ORBPOS_SOURCE_DIR) + "/bench/make_cata
 
 constexpr double arcsec_per_degree = 3600.0;
 
+// The catalogue's runs here are two-body (-k): these cases hold its rows
+// to the element files' two-body rows, to brute force and to hand-made
+// orbits at dates far from their epochs, and test the reading, the threads
+// and the breaks, which the perturbed places share
+// (catalogue_perturbed_end_to_end_test.cpp tests those).
+std::vector<std::string> two_body(std::vector<std::string> args) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "-c") {
+            args.insert(args.begin() + static_cast<std::ptrdiff_t>(i), "-k");
+            break;
+        }
+    }
+    return args;
+}
+
 ProcessResult sky(const std::vector<std::string>& args, const std::string& cwd,
                   StdoutTarget target = StdoutTarget::pipe) {
     ProcessSetup setup;
-    setup.args = args;
+    setup.args = two_body(args);
     setup.cwd = cwd;
     setup.stdout_target = target;
     setup.timeout_ms = 60000;
@@ -222,7 +237,7 @@ TEST(SkyCatalogue, OneRowPerBodyInTheCatalogueOrderWithTheDesignationFirst) {
     EXPECT_EQ("orbpos-sky: mixed.txt:1: C/1995 O1 (Hale-Bopp) is good for 2458783.5-2459023.5; "
               "JD 2461394.500800741 lies outside it\n"
               "orbpos-sky: mixed.txt: 3 lines, 3 orbits computed, 3 outside the span their "
-              "elements are good for, 3 rows written, 0 lines refused\n",
+              "elements are good for, 3 rows written, 0 lines refused, two-body\n",
               r.err)
         << "the first stale body said once, all of them counted, the status unchanged";
 }
@@ -284,7 +299,7 @@ TEST(SkyCatalogue, StandardInputPlainAndCompressed) {
     for (const char* file : {"cat.dat", "cat.dat.gz"}) {
         SCOPED_TRACE(file);
         ProcessSetup shell;
-        shell.args = {"-c", "\"$0\" -c - 2461394.5 < " + std::string(file), sky_binary};
+        shell.args = {"-c", "\"$0\" -k -c - 2461394.5 < " + std::string(file), sky_binary};
         shell.cwd = dir.path();
         const ProcessResult r = run_process("/bin/sh", shell);
         EXPECT_EQ(0, r.status) << r.err;
@@ -323,7 +338,7 @@ TEST(SkyCatalogue, BadLinesAreReportedInOrderAndTheRunGoesOn) {
     EXPECT_EQ(0U, messages[3].find("orbpos-sky: bad.dat:1101: ")) << messages[3];
     EXPECT_EQ("orbpos-sky: bad.dat:1102: a NUL byte: not a text line", messages[4]);
     EXPECT_EQ("orbpos-sky: bad.dat: 1206 lines, 1195 orbits computed, 1195 rows written, 5 lines "
-              "refused",
+              "refused, two-body",
               messages[5]);
     EXPECT_EQ(one.out, many.out) << "the same rows on 16 threads";
     EXPECT_EQ(one.err, many.err) << "and the same messages in the same order";
@@ -390,7 +405,7 @@ TEST(SkyCatalogue, ABreakEndsTheRunWithWholeRowsAndStatusTwo) {
     for (const char* threads : {"1", "4"}) {
         SCOPED_TRACE(threads);
         ProcessSetup setup;
-        setup.args = {"-j", threads, "-c", "big.dat", "2026-12-20"};
+        setup.args = two_body({"-j", threads, "-c", "big.dat", "2026-12-20"});
         setup.cwd = dir.path();
         setup.interrupt_after_ms = 100;
         setup.timeout_ms = 60000;
@@ -578,7 +593,8 @@ TEST(SkyCatalogue, ABodyWithinTheEarthIsRefused) {
     ASSERT_GT(end, start.size() + radius.size());
     EXPECT_EQ(radius, r.err.substr(end - radius.size(), radius.size()));
     EXPECT_LT(number(r.err.substr(start.size())), 6378.137);
-    EXPECT_NE(std::string::npos, r.err.find(", 1 rows written, 1 lines refused\n")) << r.err;
+    EXPECT_NE(std::string::npos, r.err.find(", 1 rows written, 1 lines refused, two-body\n"))
+        << r.err;
 }
 
 // A line that a failed read cut short is no line: a gzip stream cut in its
@@ -645,7 +661,7 @@ TEST(SkyCatalogue, ABreakReachesARunWaitingForItsInput) {
                 dup2(fds[0], STDIN_FILENO);
                 close(fds[0]);
                 const std::string binary = sky_binary;
-                execl(binary.c_str(), binary.c_str(), "-j", threads, "-c", "-", "2020-06-01",
+                execl(binary.c_str(), binary.c_str(), "-k", "-j", threads, "-c", "-", "2020-06-01",
                       static_cast<char*>(nullptr));
                 return 127;
             },
@@ -673,7 +689,7 @@ TEST(SkyCatalogue, AClosedPipeAndAFullDisk) {
                                          StdoutTarget::broken_pipe);
         EXPECT_EQ(SIGPIPE, closed.signal) << "a closed pipe ends the run as it does any filter";
         ProcessSetup ignoring;
-        ignoring.args = {"-j", threads, "-c", "cat.dat", "2026-12-20"};
+        ignoring.args = two_body({"-j", threads, "-c", "cat.dat", "2026-12-20"});
         ignoring.cwd = dir.path();
         ignoring.stdout_target = StdoutTarget::broken_pipe;
         ignoring.ignore_sigpipe = true;

@@ -18,10 +18,14 @@ using orbpos_test::TempDir;
 
 const std::string sky_binary = ORBPOS_SKY_BINARY;
 
+// Two-body (-k): these cases are about the run's messages, threads and
+// memory, which the perturbed places share, and one expects the two-body
+// word on elements used far from their epoch.
 ProcessResult sky(const std::vector<std::string>& args, const TempDir& dir,
                   long address_space_limit_bytes = 0) {
     ProcessSetup setup;
     setup.args = args;
+    setup.args.insert(setup.args.begin(), "-k");
     setup.cwd = dir.path();
     setup.timeout_ms = 60000;
     setup.address_space_limit_bytes = address_space_limit_bytes;
@@ -91,10 +95,11 @@ TEST(SkyCatalogueLimits, OutOfMemoryIsAMessage) {
         long limit_bytes;
         const char* why;
     };
+    // The limits count the program's own 4.2 MB of code and static data.
     const Case cases[] = {
-        {"1", 4L << 20, "the program starts, its blocks do not fit"},
-        {"2", 30L << 20, "threads start, their blocks' rows do not fit"},
-        {"1", 3500L << 10, "not even the reader's block fits"},
+        {"1", 5L << 20, "the program starts, its blocks do not fit"},
+        {"2", 32256L << 10, "threads start, their blocks' rows do not fit"},
+        {"1", 4500L << 10, "not even the reader's block fits"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);

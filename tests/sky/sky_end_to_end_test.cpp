@@ -140,7 +140,7 @@ TEST_F(Sky, BadInputSaysWhyAndWritesNothing) {
         "                  file date [end step]\n"
         "       orbpos-sky [-a] [-e kernel] [-s site] [-T UTC|TT] [-u dut1] [-x] [-H [-R air]]\n"
         "                  -b body date [end step]\n"
-        "       orbpos-sky [-a] [-e kernel] [-s site] [-T UTC|TT] [-u dut1] [-x]\n"
+        "       orbpos-sky [-a] [-e kernel] [-s site] [-T UTC|TT] [-u dut1] [-x] [-k]\n"
         "                  -c catalogue [-r ra,dec,radius] [-m magnitude] [-j threads] date\n";
     struct Case {
         std::vector<std::string> args;
@@ -374,8 +374,12 @@ TEST_F(Sky, StaleElementsAreSaidOnce) {
     ProcessResult r = sky({"-T", "TT", "shortlived", "2461400.5", "2461440.5", "10"});
     EXPECT_EQ(0, r.status);
     EXPECT_EQ(5u, rows_of(r.out).size());
+    // orbpos-sky's warning says where elements at the date come from.
+    const std::string hint =
+        " (orbpos-import -e date writes a catalogue line's elements osculating at the date)\n";
     EXPECT_EQ("orbpos-sky: SHORTLIVED.KPL is fitted for 2461010.5-2461436.5; JD 2461440.5 lies "
-              "outside it\n",
+              "outside it" +
+                  hint,
               r.err);
     r = sky({"-T", "TT", "shortlived", "2461100", "2461400", "50"});
     EXPECT_EQ(0, r.status);
@@ -396,10 +400,13 @@ TEST_F(Sky, StaleElementsAreSaidOnce) {
         {{"-T", "TT", "jupiter", "2900-01-01"},
          kernel_note +
              "orbpos-sky: JUPITER.KPL is valid for 2378496.5-2469807.5; JD 2780263.5 lies outside "
-             "it\n"},
+             "it" +
+             hint},
         {{"-T", "TT", "pluto", "1799-12-31", "1800-01-02", "1"},
-         kernel_note + "orbpos-sky: PLUTO.KPL is valid for 2378496.5-2469807.5; JD 2378495.5 lies "
-                       "outside it\n"},
+         kernel_note +
+             "orbpos-sky: PLUTO.KPL is valid for 2378496.5-2469807.5; JD 2378495.5 lies "
+             "outside it" +
+             hint},
         {{"-T", "TT", "mercury", "1800-01-01", "2050-01-01", "91311"}, kernel_note},
     };
     for (const Case& c : cases) {

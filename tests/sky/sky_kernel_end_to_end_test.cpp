@@ -162,7 +162,8 @@ TEST_F(SkyKernel, OutsideTheKernelSaidOnce) {
     EXPECT_EQ(0, r.status);
     EXPECT_EQ(31U, rows_of(r.out).size());
     dir_.write("lines.txt", "");
-    r = sky(sky_binary, {"-T", "TT", "-c", "lines.txt", "2600000.5"});
+    // Two-body (-k): the perturbed places refuse a date outside the kernel.
+    r = sky(sky_binary, {"-T", "TT", "-k", "-c", "lines.txt", "2600000.5"});
     EXPECT_EQ(0U, r.err.find("orbpos-sky: " + built_kernel + " covers 1849-12-30 to 2150-01-05" +
                              series_note))
         << r.err;

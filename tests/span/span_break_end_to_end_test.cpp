@@ -202,7 +202,8 @@ TEST(SpanBreak, EachSignalWhileTheWriteWaitsEndsWithAWholeRow) {
 }
 
 // The catalogue mode's summary counts the rows that reached the output
-// before the break, on one thread and on several.
+// before the break, on one thread and on several (two-body, -k: the
+// counting is the writer's, whichever the places).
 TEST(SpanBreak, TheCatalogueSummaryCountsTheRowsWrittenBeforeTheBreak) {
     if (orbpos_test::under_wrapper()) {
         GTEST_SKIP() << "the test runs the commands itself";
@@ -223,12 +224,12 @@ TEST(SpanBreak, TheCatalogueSummaryCountsTheRowsWrittenBeforeTheBreak) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         const BlockedRun r = run_into_unread_pipe(
-            sky_binary, {"-j", c.threads, "-c", "cat.dat", "2026-12-20"}, dir, c.signals);
+            sky_binary, {"-k", "-j", c.threads, "-c", "cat.dat", "2026-12-20"}, dir, c.signals);
         ASSERT_FALSE(r.timed_out);
         EXPECT_EQ(2, r.status) << r.err;
         expect_whole_rows(r.out);
         const std::size_t rows = lines_of(r.out).size() - 1;
-        const std::string summary = " rows written, 0 lines refused before the break\n";
+        const std::string summary = " rows written, 0 lines refused before the break, two-body\n";
         const std::size_t at = r.err.find(summary);
         ASSERT_NE(std::string::npos, at) << r.err;
         const std::size_t number = r.err.rfind(", ", at) + 2;

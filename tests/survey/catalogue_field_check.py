@@ -46,7 +46,9 @@ failures = []
 
 
 def run(sky, args):
-    result = subprocess.run([sky] + args, capture_output=True, text=True, check=False)
+    # Two-body (-k): the queries select from the places whichever they are,
+    # and Skyfield's KeplerOrbit is the two-body motion.
+    result = subprocess.run([sky, "-k"] + args, capture_output=True, text=True, check=False)
     if result.returncode != 0:
         failures.append("%s: status %d: %s" % (" ".join(args), result.returncode, result.stderr))
     rows = []
