@@ -68,4 +68,12 @@ SkyTime sky_time_of(double jd1, double jd2, TimeScale scale, double ut1_minus_ut
 // the UT1 fields hold the TT (a site must use sky_time_of).
 SkyTime sky_tt_time_of(double jd1, double jd2, TimeScale scale);
 
+// The UTC calendar fields of a TT date, rounded to the whole second (a
+// leap second's 23:59:60 among them): TT to TAI to UTC through ERFA's
+// table, then eraD2dtf.
+//   tt_jd  TT, Julian Day, days, from 1960
+// The fields have no zone and no fraction (second_with_fraction is the
+// whole second).
+CalendarFields utc_fields_of_tt(double tt_jd);
+
 } // namespace orbpos

@@ -163,4 +163,23 @@ inline constexpr double propagation_step_min_days = 1e-8;
 // or so, a century of close approaches some thousands.
 inline constexpr long propagation_steps_max = 2000000;
 
+// Risings, settings and twilight.
+
+// The refraction that lifts a body on the horizon, degrees: 34', the
+// almanacs' standard value (the Astronomical Almanac's Explanatory
+// Supplement, risings and settings).
+inline constexpr double horizon_refraction_deg = 34.0 / 60.0;
+// The airless altitude of the Sun's centre when its upper limb rises or
+// sets, degrees: -50', the refraction and a semi-diameter of 16' (the
+// same almanacs' value).
+inline constexpr double sun_rise_set_altitude_deg = -50.0 / 60.0;
+// The airless altitudes of the Sun's centre that bound the twilights,
+// degrees: civil -6, nautical -12, astronomical -18 (the same almanacs').
+inline constexpr double civil_twilight_altitude_deg = -6.0;
+inline constexpr double nautical_twilight_altitude_deg = -12.0;
+inline constexpr double astronomical_twilight_altitude_deg = -18.0;
+// The Moon's mean radius, km: 1737.4 (IAU Working Group on Cartographic
+// Coordinates and Rotational Elements, 2009).
+inline constexpr double moon_radius_km = 1737.4;
+
 } // namespace orbpos

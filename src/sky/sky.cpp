@@ -15,6 +15,7 @@
 #include "base/table_span.hpp"
 #include "elements/element_notes.hpp"
 #include "sky/element_body.hpp"
+#include "sky/event_rows.hpp"
 #include "sky/observatory_list.hpp"
 #include "span/span_command.hpp"
 #include "survey/catalogue.hpp"
@@ -35,7 +36,8 @@ namespace {
 constexpr const char* usage =
     "usage: orbpos-sky [-a] [-s lon,lat[,height]] [-T UTC|TT] [-u dut1] [-x] file date [end step]\n"
     "       orbpos-sky [-a] [-s lon,lat[,height]] [-T UTC|TT] [-u dut1] [-x] -c catalogue\n"
-    "                  [-r ra,dec,radius] [-m magnitude] [-j threads] date";
+    "                  [-r ra,dec,radius] [-m magnitude] [-j threads] date\n"
+    "       orbpos-sky -E -s lon,lat[,height] [-A altitude] [-u dut1] [-z offset] file start end";
 
 // Rows computed under one trapped step: enough to make the trap's set-up
 // cost nothing, few enough that a break is seen promptly.
@@ -77,7 +79,9 @@ enum class SkyOwn {
     bad_utc_ut1,
     bad_field,
     bad_limit,
-    bad_threads
+    bad_threads,
+    bad_event_altitude,
+    bad_offset
 };
 
 // Ordered by size, the flags last, to pack.
@@ -90,6 +94,9 @@ struct Options {
     SkyField field;
     Atmosphere atmosphere; // -R's air
     SkySite site;
+    double event_altitude_deg; // -A
+    const char* offset_reason; // why -z's argument is no offset
+    int offset_minutes;        // -z
     int threads;
     TimeScale scale;
     bool apparent;
@@ -99,6 +106,9 @@ struct Options {
     bool has_refraction; // -R
     bool has_field;
     bool has_limit;
+    bool events; // -E
+    bool has_event_altitude;
+    bool has_offset;
     char site_code[observatory_code_bytes]; // -s CODE, upper-cased, or empty
 };
 
@@ -129,6 +139,7 @@ struct Sky {
     // once the rows before it are out).
     SkyPlace within_earth_place;
     char within_earth_reason[128];
+    EventRun events; // -E's days
 };
 
 SkyPlace place_at(Sky& sky, double julian_day, double* tt_jd, HorizontalPlace* horizontal) {
@@ -296,6 +307,20 @@ SpanOutcome read_option(Sky& sky, int option) {
     case 'H':
         options.horizontal = true;
         return SpanOutcome::written;
+    case 'E':
+        options.events = true;
+        return SpanOutcome::written;
+    case 'A':
+        options.has_event_altitude = true;
+        return unless(
+            sky,
+            parse_number(optarg, optarg + std::strlen(optarg), &options.event_altitude_deg) &&
+                std::fabs(options.event_altitude_deg) <= latitude_max_deg,
+            SkyOwn::bad_event_altitude);
+    case 'z':
+        options.has_offset = true;
+        options.offset_reason = read_utc_offset(optarg, &options.offset_minutes);
+        return unless(sky, options.offset_reason == nullptr, SkyOwn::bad_offset);
     case 'R':
         options.has_refraction = true;
         return unless(sky, parse_atmosphere(optarg, &options.atmosphere), SkyOwn::bad_refraction);
@@ -404,13 +429,38 @@ SpanOutcome resolve_site_code(Sky& sky, const char* argument) {
     return unless(sky, false, SkyOwn::site_not_on_earth);
 }
 
+// -E's operands, FILE START END, its days from START to END; the rows'
+// own options are not for it.
+SpanOutcome read_event_arguments(Sky& sky, char* operands[], int count) {
+    const Options& options = sky.options;
+    if (options.horizontal || options.has_refraction || options.apparent || options.sexagesimal ||
+        options.catalogue != nullptr || options.has_field || options.has_limit ||
+        options.threads != 0 || options.scale == TimeScale::tt || count != 3) {
+        return SpanOutcome::usage;
+    }
+    if (!options.has_site) {
+        sky.run.bad_argument = "-E";
+        return unless(sky, false, SkyOwn::horizontal_without_site);
+    }
+    sky.run.file_argument = operands[0];
+    double start_jd = 0;
+    double end_jd = 0;
+    SpanOutcome read = read_date(sky, operands[1], &start_jd);
+    if (read == SpanOutcome::written) {
+        read = read_date(sky, operands[2], &end_jd);
+    }
+    return read != SpanOutcome::written
+               ? read
+               : span_outcome_of(make_table_span(start_jd, end_jd, 1.0, &sky.run.span));
+}
+
 // The options, then FILE DATE or FILE START END STEP; the options end at
 // the file, so a date such as -100 after it is an operand.
 SpanOutcome read_arguments(Sky& sky, int argc, char* argv[]) {
     sky.options.scale = TimeScale::utc;
     int option = 0;
     const char* site_argument = nullptr;
-    while ((option = next_option(argc, argv, "ac:Hj:m:R:r:s:T:u:x", usage)) != -1) {
+    while ((option = next_option(argc, argv, "A:ac:EHj:m:R:r:s:T:u:xz:", usage)) != -1) {
         const SpanOutcome read = read_option(sky, option);
         if (read != SpanOutcome::written) {
             return read;
@@ -428,11 +478,17 @@ SpanOutcome read_arguments(Sky& sky, int argc, char* argv[]) {
         sky.run.bad_argument = sky.options.ut1_minus_utc_text;
         return unless(sky, false, SkyOwn::bad_utc_ut1);
     }
+    const int operands = argc - optind;
+    if (sky.options.events) {
+        return read_event_arguments(sky, argv + optind, operands);
+    }
+    if (sky.options.has_event_altitude || sky.options.has_offset) {
+        return SpanOutcome::usage; // only with -E
+    }
     if ((sky.options.horizontal || sky.options.has_refraction) && !sky.options.has_site) {
         sky.run.bad_argument = sky.options.horizontal ? "-H" : "-R";
         return unless(sky, false, SkyOwn::horizontal_without_site);
     }
-    const int operands = argc - optind;
     if (sky.options.catalogue != nullptr &&
         (sky.options.horizontal || sky.options.has_refraction)) {
         return SpanOutcome::usage; // the catalogue's rows have no horizontal columns
@@ -559,6 +615,58 @@ CatalogueRequest catalogue_request(const Options& options, double julian_day) {
     return request;
 }
 
+bool keeps_no_place(const void* /*context*/, const SkyPlace& /*place*/) {
+    return false;
+}
+
+// An element file's body for -E: its astrometric place, without the
+// motion and phase the events have no use for.
+SkyPlace element_event_place(void* body, const SkyObservers& observers, BodyTrack* track) {
+    static constexpr PlaceFilter direction_only = {keeps_no_place, nullptr};
+    return place_body(observers.now, observers.minute_later, element_body_position, body,
+                      MagnitudeParams{MagnitudeModel::none, 0, 0}, track, element_body_motion,
+                      &direction_only);
+}
+
+void compute_event_batch(void* command, SpanBatch& batch) {
+    Sky& sky = *static_cast<Sky*>(command);
+    compute_event_days(sky.events, sky.run.span, batch);
+}
+
+std::size_t put_event_row(void* command, int index, char* text) {
+    Sky& sky = *static_cast<Sky*>(command);
+    const SkyTime day = sky_tt_time_of(sky.events.day_jd[index], 0.0, TimeScale::utc);
+    check_row_date(sky.run.stale, day.tt_jd1 + day.tt_jd2);
+    return put_event_day(sky.events, index, text);
+}
+
+// -E: the body's events, a row of lines a day.
+SpanOutcome compute_and_write_events(Sky& sky) {
+    const Options& options = sky.options;
+    EventRun& events = sky.events;
+    events.grid = &sky.grid;
+    events.site = options.site;
+    events.ut1_minus_utc_s = options.ut1_minus_utc_s;
+    events.place = element_event_place;
+    events.body = &sky.elements;
+    events.horizon = EventHorizon::fixed;
+    events.horizon_deg = options.has_event_altitude ? options.event_altitude_deg : 0.0;
+    events.body_motion_deg_per_day = event_body_motion_deg_per_day;
+    events.offset_minutes = options.offset_minutes;
+    const SkyTime first = sky_tt_time_of(sky.run.span.start_jd, 0.0, TimeScale::utc);
+    observer_grid_begin(sky.grid, first.tt_jd1, first.tt_jd2, event_step_min_days, true);
+    begin_output();
+    sky.run.out.used = format_event_header(options.offset_minutes, sky.run.out.block);
+    const SpanRows rows = {&sky,    event_days_per_batch, event_day_bytes_max,
+                           nullptr, compute_event_batch,  put_event_row};
+    const SpanOutcome outcome = compute_and_write_rows(sky.run, rows);
+    if (outcome == SpanOutcome::row_failed && sky.run.row_failure == events.within_earth_reason) {
+        within_the_earth_reason(events.within_earth_place, events.within_earth_reason,
+                                sizeof events.within_earth_reason);
+    }
+    return outcome;
+}
+
 SpanOutcome run_steps(Sky& sky, int argc, char* argv[]) {
     const SpanOutcome arguments = read_arguments(sky, argc, argv);
     if (arguments != SpanOutcome::written) {
@@ -576,6 +684,9 @@ SpanOutcome run_steps(Sky& sky, int argc, char* argv[]) {
     }
     sky.elements = sky.run.file.elements;
     sky.magnitude = magnitude_of(notes);
+    if (sky.options.events) {
+        return compute_and_write_events(sky);
+    }
     begin_output();
     sky.run.out.used = format_sky_header(row_format(sky.options), sky.run.out.block);
     if (sky.options.horizontal) {
@@ -648,6 +759,14 @@ int report_own(const void* command) {
         break;
     case SkyOwn::bad_limit:
         message("%s: the magnitude limit is not a number", argument);
+        break;
+    case SkyOwn::bad_event_altitude:
+        message("%s: the altitude of rising and setting is not a number of degrees from -90 "
+                "to 90",
+                argument);
+        break;
+    case SkyOwn::bad_offset:
+        message("%s: %s", argument, sky.options.offset_reason);
         break;
     case SkyOwn::bad_threads:
         message("%s: the number of threads is not a whole number from 1 to %d", argument,

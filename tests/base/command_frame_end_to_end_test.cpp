@@ -37,7 +37,9 @@ const Companion companions[] = {
      "usage: orbpos-sky [-a] [-s lon,lat[,height]] [-T UTC|TT] [-u dut1] [-x] file date [end "
      "step]\n"
      "       orbpos-sky [-a] [-s lon,lat[,height]] [-T UTC|TT] [-u dut1] [-x] -c catalogue\n"
-     "                  [-r ra,dec,radius] [-m magnitude] [-j threads] date\n"},
+     "                  [-r ra,dec,radius] [-m magnitude] [-j threads] date\n"
+     "       orbpos-sky -E -s lon,lat[,height] [-A altitude] [-u dut1] [-z offset] file start "
+     "end\n"},
 };
 
 ProcessResult run(const std::string& binary, const std::vector<std::string>& args,
