@@ -31,9 +31,14 @@ const char* sample_event(void* context, double tt_jd, EventSample* sample) {
     const SkyTime time = sky_time_of(tt_jd, 0.0, TimeScale::tt, run.ut1_minus_utc_s);
     EarthSample earth = {};
     RotationSample rotation = {};
-    observer_grid_samples(*run.grid, time.tt_jd1, time.tt_jd2, &earth, &rotation);
+    if (!observer_grid_samples(*run.grid, time.tt_jd1, time.tt_jd2, &earth, &rotation)) {
+        return run.kernel->failure.c_str();
+    }
     const SkyObservers observers = observers_from_samples(time, earth, rotation, &run.site, false);
     const SkyPlace place = run.place(run.body, observers, &run.track);
+    if (run.kernel != nullptr && run.kernel->failed) {
+        return run.kernel->failure.c_str();
+    }
     if (!place.light_time_settled) {
         return light_time_unsettled_reason;
     }
@@ -68,7 +73,7 @@ const char* begin_walk(EventRun& run, double start_utc_jd) {
     EventSearch search = {};
     search.sample = sample_event;
     search.context = &run;
-    search.twilight = run.horizon == EventHorizon::sun;
+    search.twilight = run.twilight;
     // A code's latitude is geocentric; the bound takes the larger cosine.
     const double latitude = std::fabs(site_latitude_deg(run.site));
     event_rate_bounds(latitude > 1 ? latitude - 1 : 0, run.body_motion_deg_per_day,

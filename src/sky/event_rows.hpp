@@ -5,6 +5,7 @@
 #include "astrometry/observer.hpp"
 #include "astrometry/observer_grid.hpp"
 #include "astrometry/sky_events.hpp"
+#include "astrometry/sky_kernel.hpp"
 #include "astrometry/sky_place.hpp"
 #include "base/table_span.hpp"
 #include "span/span_command.hpp"
@@ -47,11 +48,13 @@ inline constexpr std::size_t event_day_bytes_max =
 struct EventRun {
     // What the run is given.
     ObserverGrid* grid; // begun on the span, the orientation needed
+    SkyKernel* kernel;  // the grid's and the body's kernel, or nullptr
     SkySite site;
     double ut1_minus_utc_s;
     EventPlaceFn place;
     void* body;
     EventHorizon horizon;
+    bool twilight;                  // the Sun's twilights too
     double horizon_deg;             // for fixed
     double body_motion_deg_per_day; // a bound on the body's own motion on the sky
     int offset_minutes;             // the printed times' offset from UTC

@@ -3,6 +3,7 @@
 #include "astrometry/horizontal.hpp"
 #include "astrometry/observer.hpp"
 #include "astrometry/observer_grid.hpp"
+#include "astrometry/sky_kernel.hpp"
 #include "astrometry/sky_place.hpp"
 #include "astrometry/sky_row.hpp"
 #include "astrometry/sky_time.hpp"
@@ -16,6 +17,7 @@
 #include "elements/element_notes.hpp"
 #include "sky/element_body.hpp"
 #include "sky/event_rows.hpp"
+#include "sky/kernel_search.hpp"
 #include "sky/observatory_list.hpp"
 #include "span/span_command.hpp"
 #include "survey/catalogue.hpp"
@@ -27,6 +29,7 @@
 #include <cstring>
 #include <limits>
 #include <sched.h>
+#include <string>
 #include <thread>
 #include <unistd.h>
 
@@ -34,10 +37,16 @@ namespace orbpos {
 namespace {
 
 constexpr const char* usage =
-    "usage: orbpos-sky [-a] [-s lon,lat[,height]] [-T UTC|TT] [-u dut1] [-x] file date [end step]\n"
-    "       orbpos-sky [-a] [-s lon,lat[,height]] [-T UTC|TT] [-u dut1] [-x] -c catalogue\n"
-    "                  [-r ra,dec,radius] [-m magnitude] [-j threads] date\n"
-    "       orbpos-sky -E -s lon,lat[,height] [-A altitude] [-u dut1] [-z offset] file start end";
+    "usage: orbpos-sky [-a] [-e kernel] [-s site] [-T UTC|TT] [-u dut1] [-x] [-H [-R air]]\n"
+    "                  file date [end step]\n"
+    "       orbpos-sky [-a] [-e kernel] [-s site] [-T UTC|TT] [-u dut1] [-x] [-H [-R air]]\n"
+    "                  -b body date [end step]\n"
+    "       orbpos-sky [-a] [-e kernel] [-s site] [-T UTC|TT] [-u dut1] [-x]\n"
+    "                  -c catalogue [-r ra,dec,radius] [-m magnitude] [-j threads] date\n"
+    "       orbpos-sky -E [-e kernel] -s site [-A altitude] [-u dut1] [-z offset]\n"
+    "                  file start end\n"
+    "       orbpos-sky -E [-e kernel] -s site [-A altitude] [-u dut1] [-z offset]\n"
+    "                  -b body start end";
 
 // Rows computed under one trapped step: enough to make the trap's set-up
 // cost nothing, few enough that a break is seen promptly.
@@ -80,6 +89,7 @@ enum class SkyOwn {
     bad_field,
     bad_limit,
     bad_threads,
+    bad_kernel, // the kernel cannot be read: its reason in kernel_error
     bad_event_altitude,
     bad_offset
 };
@@ -87,6 +97,8 @@ enum class SkyOwn {
 // Ordered by size, the flags last, to pack.
 struct Options {
     double ut1_minus_utc_s;
+    const char* kernel_path;        // -e, or nullptr
+    const char* body_name;          // -b, or nullptr
     const char* ut1_minus_utc_text; // -u's argument, or nullptr
     // The catalogue mode's: -c, -r, -m, -j.
     const char* catalogue;
@@ -135,6 +147,10 @@ struct Sky {
     int catalogue_status;
     Batch batch;
     SpanRun run;
+    SkyKernel kernel;
+    bool has_kernel;
+    KernelBody body; // -b's body: the rows are its places
+    std::string kernel_error;
     // The place of a body within the Earth, and what is said of it (written
     // once the rows before it are out).
     SkyPlace within_earth_place;
@@ -150,13 +166,17 @@ SkyPlace place_at(Sky& sky, double julian_day, double* tt_jd, HorizontalPlace* h
                              : sky_tt_time_of(julian_day, 0.0, options.scale);
     EarthSample earth = {};
     RotationSample rotation = {};
-    observer_grid_samples(sky.grid, time.tt_jd1, time.tt_jd2, &earth, &rotation);
+    if (!observer_grid_samples(sky.grid, time.tt_jd1, time.tt_jd2, &earth, &rotation)) {
+        return SkyPlace{}; // the kernel failed: compute_batch says so
+    }
     const SkyObservers observers =
         observers_from_samples(time, earth, rotation, site, options.apparent);
     *tt_jd = observers.now.tt_jd;
     const SkyPlace place =
-        place_body(observers.now, observers.minute_later, element_body_position, &sky.elements,
-                   sky.magnitude, &sky.track, element_body_motion);
+        sky.options.body_name != nullptr
+            ? place_kernel_body(observers.now, observers.minute_later, sky.body, &sky.track)
+            : place_body(observers.now, observers.minute_later, element_body_position,
+                         &sky.elements, sky.magnitude, &sky.track, element_body_motion);
     if (options.horizontal && site != nullptr) {
         HorizonFrame frame = {};
         begin_horizon_frame(time, earth, rotation, *site,
@@ -174,6 +194,10 @@ void compute_batch(void* command, SpanBatch& batch) {
         const double jd = table_row_jd(sky.run.span, batch.first_row + i);
         sky.batch.julian_days[i] = jd;
         sky.batch.places[i] = place_at(sky, jd, &sky.batch.tt_jds[i], &sky.batch.horizontal[i]);
+        if (sky.kernel.failed) {
+            batch.failure = sky.kernel.failure.c_str();
+            return;
+        }
         if (!sky.batch.places[i].light_time_settled) {
             batch.failure = light_time_unsettled_reason;
             return;
@@ -304,6 +328,12 @@ SpanOutcome read_option(Sky& sky, int option) {
     case 'x':
         options.sexagesimal = true;
         return SpanOutcome::written;
+    case 'e':
+        options.kernel_path = optarg;
+        return SpanOutcome::written;
+    case 'b':
+        options.body_name = optarg;
+        return SpanOutcome::written;
     case 'H':
         options.horizontal = true;
         return SpanOutcome::written;
@@ -429,25 +459,26 @@ SpanOutcome resolve_site_code(Sky& sky, const char* argument) {
     return unless(sky, false, SkyOwn::site_not_on_earth);
 }
 
-// -E's operands, FILE START END, its days from START to END; the rows'
-// own options are not for it.
+// -E's operands, FILE START END or (with -b) START END, its days from
+// START to END; the rows' own options are not for it.
 SpanOutcome read_event_arguments(Sky& sky, char* operands[], int count) {
     const Options& options = sky.options;
+    const int dates = options.body_name != nullptr ? 0 : 1;
     if (options.horizontal || options.has_refraction || options.apparent || options.sexagesimal ||
         options.catalogue != nullptr || options.has_field || options.has_limit ||
-        options.threads != 0 || options.scale == TimeScale::tt || count != 3) {
+        options.threads != 0 || options.scale == TimeScale::tt || count != dates + 2) {
         return SpanOutcome::usage;
     }
     if (!options.has_site) {
         sky.run.bad_argument = "-E";
         return unless(sky, false, SkyOwn::horizontal_without_site);
     }
-    sky.run.file_argument = operands[0];
+    sky.run.file_argument = dates == 1 ? operands[0] : nullptr;
     double start_jd = 0;
     double end_jd = 0;
-    SpanOutcome read = read_date(sky, operands[1], &start_jd);
+    SpanOutcome read = read_date(sky, operands[dates], &start_jd);
     if (read == SpanOutcome::written) {
-        read = read_date(sky, operands[2], &end_jd);
+        read = read_date(sky, operands[dates + 1], &end_jd);
     }
     return read != SpanOutcome::written
                ? read
@@ -460,7 +491,7 @@ SpanOutcome read_arguments(Sky& sky, int argc, char* argv[]) {
     sky.options.scale = TimeScale::utc;
     int option = 0;
     const char* site_argument = nullptr;
-    while ((option = next_option(argc, argv, "A:ac:EHj:m:R:r:s:T:u:xz:", usage)) != -1) {
+    while ((option = next_option(argc, argv, "A:ab:c:Ee:Hj:m:R:r:s:T:u:xz:", usage)) != -1) {
         const SpanOutcome read = read_option(sky, option);
         if (read != SpanOutcome::written) {
             return read;
@@ -494,10 +525,16 @@ SpanOutcome read_arguments(Sky& sky, int argc, char* argv[]) {
         return SpanOutcome::usage; // the catalogue's rows have no horizontal columns
     }
     if (sky.options.catalogue != nullptr) {
-        return operands == 1 ? read_date(sky, argv[optind], &sky.catalogue_jd) : SpanOutcome::usage;
+        return operands == 1 && sky.options.body_name == nullptr
+                   ? read_date(sky, argv[optind], &sky.catalogue_jd)
+                   : SpanOutcome::usage;
     }
     if (sky.options.has_field || sky.options.has_limit || sky.options.threads != 0) {
         return SpanOutcome::usage; // only with -c
+    }
+    if (sky.options.body_name != nullptr) {
+        return operands == 1 || operands == 3 ? read_span(sky, argv + optind, operands)
+                                              : SpanOutcome::usage;
     }
     if (operands != 2 && operands != 4) {
         return SpanOutcome::usage;
@@ -581,9 +618,13 @@ SpanOutcome compute_and_write_rows(Sky& sky) {
         const SkyTime first = sky_tt_time_of(span.start_jd, 0.0, sky.options.scale);
         const double step_days =
             span.rows > 1 ? span.step_days : std::numeric_limits<double>::infinity();
+        const SkyTime last =
+            sky_tt_time_of(table_row_jd(span, span.rows - 1), 0.0, sky.options.scale);
         observer_grid_begin(sky.grid, first.tt_jd1, first.tt_jd2, step_days,
                             needs_rotation(sky.options.has_site ? &sky.options.site : nullptr,
-                                           sky.options.apparent));
+                                           sky.options.apparent),
+                            sky.has_kernel ? &sky.kernel : nullptr, last.tt_jd1 + last.tt_jd2);
+        warn_earth_from_series(sky.has_kernel ? &sky.kernel : nullptr, first, last);
     }
     sky.ahead_threads = std::min(default_threads(), earth_ahead_threads_max);
     const AheadWaited waited(sky);
@@ -598,7 +639,7 @@ SpanOutcome compute_and_write_rows(Sky& sky) {
     return outcome;
 }
 
-CatalogueRequest catalogue_request(const Options& options, double julian_day) {
+CatalogueRequest catalogue_request(const Options& options, double julian_day, SkyKernel* kernel) {
     CatalogueRequest request = {};
     request.path = options.catalogue;
     request.apparent = options.apparent;
@@ -612,7 +653,13 @@ CatalogueRequest catalogue_request(const Options& options, double julian_day) {
     request.has_limit = options.has_limit;
     request.magnitude_limit = options.magnitude_limit;
     request.threads = options.threads != 0 ? options.threads : default_threads();
+    request.kernel = kernel;
     return request;
+}
+
+// The TT of a row of the span.
+SkyTime span_time(const Sky& sky, std::int64_t row) {
+    return sky_tt_time_of(table_row_jd(sky.run.span, row), 0.0, sky.options.scale);
 }
 
 bool keeps_no_place(const void* /*context*/, const SkyPlace& /*place*/) {
@@ -640,21 +687,52 @@ std::size_t put_event_row(void* command, int index, char* text) {
     return put_event_day(sky.events, index, text);
 }
 
+// A body of the kernel for -E.
+SkyPlace kernel_event_place(void* body, const SkyObservers& observers, BodyTrack* track) {
+    return place_kernel_body(observers.now, observers.minute_later,
+                             *static_cast<const KernelBody*>(body), track);
+}
+
+// Where the body rises and sets: the Sun and the Moon by their upper limb
+// unless -A gives an altitude, any other body by its centre at 0 or -A's.
+EventHorizon event_horizon(const Sky& sky) {
+    if (sky.options.has_event_altitude || sky.options.body_name == nullptr) {
+        return EventHorizon::fixed;
+    }
+    switch (sky.body.naif) {
+    case naif_sun:
+        return EventHorizon::sun;
+    case naif_moon:
+        return EventHorizon::moon;
+    default:
+        return EventHorizon::fixed;
+    }
+}
+
 // -E: the body's events, a row of lines a day.
 SpanOutcome compute_and_write_events(Sky& sky) {
     const Options& options = sky.options;
     EventRun& events = sky.events;
     events.grid = &sky.grid;
+    events.kernel = sky.has_kernel ? &sky.kernel : nullptr;
     events.site = options.site;
     events.ut1_minus_utc_s = options.ut1_minus_utc_s;
-    events.place = element_event_place;
-    events.body = &sky.elements;
-    events.horizon = EventHorizon::fixed;
+    const bool kernel_body = options.body_name != nullptr;
+    events.place = kernel_body ? kernel_event_place : element_event_place;
+    events.body = kernel_body ? static_cast<void*>(&sky.body) : static_cast<void*>(&sky.elements);
+    events.horizon = event_horizon(sky);
+    events.twilight = kernel_body && sky.body.naif == naif_sun;
     events.horizon_deg = options.has_event_altitude ? options.event_altitude_deg : 0.0;
     events.body_motion_deg_per_day = event_body_motion_deg_per_day;
     events.offset_minutes = options.offset_minutes;
-    const SkyTime first = sky_tt_time_of(sky.run.span.start_jd, 0.0, TimeScale::utc);
-    observer_grid_begin(sky.grid, first.tt_jd1, first.tt_jd2, event_step_min_days, true);
+    const TableSpan& span = sky.run.span;
+    const SkyTime first = sky_tt_time_of(span.start_jd, 0.0, TimeScale::utc);
+    // The search samples up to two days past the last day's end.
+    const SkyTime last =
+        sky_tt_time_of(table_row_jd(span, span.rows - 1) + 3.0, 0.0, TimeScale::utc);
+    observer_grid_begin(sky.grid, first.tt_jd1, first.tt_jd2, event_step_min_days, true,
+                        events.kernel, last.tt_jd1 + last.tt_jd2);
+    warn_earth_from_series(events.kernel, first, last);
     begin_output();
     sky.run.out.used = format_event_header(options.offset_minutes, sky.run.out.block);
     const SpanRows rows = {&sky,    event_days_per_batch, event_day_bytes_max,
@@ -672,18 +750,36 @@ SpanOutcome run_steps(Sky& sky, int argc, char* argv[]) {
     if (arguments != SpanOutcome::written) {
         return arguments;
     }
+    if (!open_found_kernel(sky.options.kernel_path, &sky.kernel, &sky.has_kernel,
+                           &sky.kernel_error)) {
+        sky.own = SkyOwn::bad_kernel;
+        return SpanOutcome::own;
+    }
     if (sky.options.catalogue != nullptr) {
-        sky.catalogue_status = run_catalogue(catalogue_request(sky.options, sky.catalogue_jd));
+        const GivenDate date = {sky.catalogue_jd, 0.0};
+        const SkyTime time = sky_tt_time_of(date.jd1, date.jd2, sky.options.scale);
+        warn_earth_from_series(sky.has_kernel ? &sky.kernel : nullptr, time, time);
+        sky.catalogue_status = run_catalogue(catalogue_request(
+            sky.options, sky.catalogue_jd, sky.has_kernel ? &sky.kernel : nullptr));
         sky.own = SkyOwn::catalogue_run;
         return SpanOutcome::own;
     }
-    ElementNotes notes = {};
-    const SpanOutcome elements = read_span_elements(sky.run, &notes);
-    if (elements != SpanOutcome::written) {
-        return elements;
+    if (sky.options.body_name != nullptr) {
+        if (!choose_kernel_body(sky.options.body_name, sky.has_kernel ? &sky.kernel : nullptr,
+                                span_time(sky, 0), span_time(sky, sky.run.span.rows - 1), &sky.body,
+                                &sky.kernel_error)) {
+            sky.own = SkyOwn::bad_kernel;
+            return SpanOutcome::own;
+        }
+    } else {
+        ElementNotes notes = {};
+        const SpanOutcome elements = read_span_elements(sky.run, &notes);
+        if (elements != SpanOutcome::written) {
+            return elements;
+        }
+        sky.elements = sky.run.file.elements;
+        sky.magnitude = magnitude_of(notes);
     }
-    sky.elements = sky.run.file.elements;
-    sky.magnitude = magnitude_of(notes);
     if (sky.options.events) {
         return compute_and_write_events(sky);
     }
@@ -772,6 +868,9 @@ int report_own(const void* command) {
         message("%s: the number of threads is not a whole number from 1 to %d", argument,
                 catalogue_threads_max);
         break;
+    case SkyOwn::bad_kernel:
+        message("%s", sky.kernel_error.c_str());
+        break;
     }
     return status_failure;
 }
@@ -788,7 +887,12 @@ int run_sky(int argc, char* argv[]) {
     sky.run.put_jd = put_shortest;
     sky.run.report_own = report_own;
     sky.run.command = &sky;
-    return report_span_outcome(sky.run, run_steps(sky, argc, argv));
+    const SpanOutcome outcome = run_steps(sky, argc, argv);
+    const int status = report_span_outcome(sky.run, outcome);
+    if (outcome == SpanOutcome::not_found) {
+        hint_kernel_body(sky.run.file_argument);
+    }
+    return status;
 }
 
 } // namespace orbpos
