@@ -112,9 +112,9 @@ std::size_t put_line(const char* time_end_text, std::size_t time_bytes, const ch
     std::memcpy(p, time_end_text, time_bytes);
     p += time_bytes;
     *p++ = '\t';
-    const std::size_t name_bytes = std::strlen(name);
-    std::memcpy(p, name, name_bytes);
-    p += name_bytes;
+    for (const char* c = name; *c != '\0'; ++c) {
+        *p++ = *c;
+    }
     *p++ = '\t';
     if (event != nullptr) {
         // An azimuth that rounds to 360 is north, 0.
@@ -189,8 +189,8 @@ std::size_t format_event_header(int offset_minutes, char* text) {
     char zone[16] = "";
     if (offset_minutes != 0) {
         const int minutes = std::abs(offset_minutes);
-        std::snprintf(zone, sizeof zone, "%c%02d:%02d", offset_minutes < 0 ? '-' : '+',
-                      minutes / 60, minutes % 60);
+        (void)std::snprintf(zone, sizeof zone, "%c%02d:%02d", offset_minutes < 0 ? '-' : '+',
+                            minutes / 60, minutes % 60);
     }
     const int used = std::snprintf(text, event_line_bytes_max,
                                    "# time (UTC%s)\tevent\tazimuth (deg)\taltitude (deg)\n", zone);

@@ -32,8 +32,9 @@ enum class EventHorizon : unsigned char {
 // distances) may have a crossing of a level passed over.
 inline constexpr double event_body_motion_deg_per_day = 40.0;
 
-// Days computed under one trapped step: a day is a few hundred places.
-inline constexpr int event_days_per_batch = 64;
+// Days computed under one trapped step: a day is some 30 to 80 places,
+// and the days' events are held in the command's static state, kept small.
+inline constexpr int event_days_per_batch = 8;
 
 // The most events of one day: two of each kind (a body whose day is
 // shorter than the solar day, with the hour angle's and the twilights').

@@ -94,7 +94,7 @@ TEST(SkyCatalogueLimits, OutOfMemoryIsAMessage) {
     const Case cases[] = {
         {"1", 4L << 20, "the program starts, its blocks do not fit"},
         {"2", 30L << 20, "threads start, their blocks' rows do not fit"},
-        {"1", 3500L << 10, "not even the reader's block fits"},
+        {"1", 3600L << 10, "not even the reader's block fits"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
