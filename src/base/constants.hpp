@@ -143,8 +143,14 @@ inline constexpr double light_au_per_day = 299792.458 * 86400.0 / 149597870.7;
 
 // The propagation's bounds.
 // A step is at most this fraction of the time a perturber other than the
-// Sun would take to reach the body at their present relative speed.
+// Sun would take to reach the body at their present relative speed, or to
+// pull it in from rest, whichever is shorter.
 inline constexpr double close_approach_step_fraction = 0.2;
+// Nor is a step near a perturber shorter than this fraction of that time,
+// whatever the error asks: the forces' rounding (1e-12 of the Earth's pull
+// at 40,000 km, the place of each from a barycentre 1 au off) is all the
+// 7th-order term then measures, and would shrink the steps without end.
+inline constexpr double close_approach_step_least = 0.001;
 // The bound holds within this distance of the Earth, au, and within its
 // like for the other perturbers (the distance scaled by the cube root of
 // their mass over the Earth's).

@@ -164,7 +164,7 @@ void radau_start(RadauState* state, std::size_t n, const double* x, const double
 }
 
 RadauOutcome radau_step(RadauState* state, const RadauForce& force, double t_days, double step_days,
-                        double* next_days, long* passes) {
+                        double least_days, double* next_days, long* passes) {
     RadauState& s = *state;
     const RadauTables& t = tables();
     const double dt = step_days;
@@ -227,7 +227,7 @@ RadauOutcome radau_step(RadauState* state, const RadauForce& force, double t_day
     if (!std::isfinite(measure)) {
         next = dt * gauss_radau_safety;
     }
-    if (std::fabs(next) < gauss_radau_safety * std::fabs(dt)) {
+    if (std::fabs(next) < gauss_radau_safety * std::fabs(dt) && std::fabs(dt) > least_days) {
         // Too long a step: again from the same start, its polynomial scaled.
         const double q = next / dt;
         for (std::size_t i = 0; i < s.n; ++i) {

@@ -46,9 +46,12 @@ enum class RadauOutcome {
 };
 
 // One step of step_days (either sign) from elapsed t_days.
-//   next_days  filled with the step the 7th-order term asks for next (same sign)
-//   passes     incremented by the predictor-corrector passes taken (may be nullptr)
+//   least_days  a step no longer than this, days, is never rejected: where the
+//               forces' rounding makes the 7th-order term noise, it would
+//               shrink the steps without end
+//   next_days   filled with the step the 7th-order term asks for next (same sign)
+//   passes      incremented by the predictor-corrector passes taken (may be nullptr)
 RadauOutcome radau_step(RadauState* state, const RadauForce& force, double t_days, double step_days,
-                        double* next_days, long* passes);
+                        double least_days, double* next_days, long* passes);
 
 } // namespace orbpos

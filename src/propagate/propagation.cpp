@@ -93,9 +93,12 @@ double approach_bound(const PerturberPlaces& places, const double* x, const doub
             }
             const double speed2 = dot(w, w);
             const double distance = norm(d);
-            if (speed2 > 0 && distance < places_reach_au(i)) {
-                bound =
-                    std::fmin(bound, close_approach_step_fraction * distance / std::sqrt(speed2));
+            if (distance < places_reach_au(i)) {
+                // The time to pass it, or to fall into it from rest, whichever is shorter.
+                const double fall =
+                    std::sqrt(distance * distance * distance / perturbers[i].gm_au3_per_day2);
+                const double pass = speed2 > 0 ? distance / std::sqrt(speed2) : fall;
+                bound = std::fmin(bound, close_approach_step_fraction * std::fmin(pass, fall));
             }
             if (!record) {
                 continue;
@@ -297,6 +300,7 @@ bool propagate(SpkKernel* kernel, ForceModel model, double from_tdb_jd, double t
                                      std::to_string(propagation_steps_max) + " steps");
         }
         PerturberPlaces start = {};
+        double least = 0.0; // the shortest step the error may ask for
         if (perturbed) {
             // The kernel's places jump at a seam: a step from one takes them
             // from the records it lies in, not the ones it leaves.
@@ -309,10 +313,14 @@ bool propagate(SpkKernel* kernel, ForceModel model, double from_tdb_jd, double t
             start = *places;
             const double bound = approach_bound(start, radau.x.data(), radau.v.data(), bodies,
                                                 count, from_tdb_jd + direction * t, 0.0, false);
-            step = std::fmin(step, bound);
+            if (std::isfinite(bound)) {
+                least = bound * (close_approach_step_least / close_approach_step_fraction);
+            }
+            step = std::fmin(std::fmax(step, least), bound);
         }
         const double left = length - t;
-        const bool last = step >= left;
+        // A remnant too short to step is taken with this step.
+        const bool last = step >= left - propagation_step_min_days;
         if (last) {
             step = left;
         }
@@ -335,7 +343,7 @@ bool propagate(SpkKernel* kernel, ForceModel model, double from_tdb_jd, double t
         const std::vector<double> before_v = radau.v;
         double next = 0.0;
         const RadauOutcome outcome =
-            radau_step(&radau, force, direction * t, direction * step, &next, nullptr);
+            radau_step(&radau, force, direction * t, direction * step, least, &next, nullptr);
         if (outcome == RadauOutcome::failed) {
             return refuse(error, reason);
         }
