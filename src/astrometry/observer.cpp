@@ -1,5 +1,6 @@
 #include "astrometry/observer.hpp"
 
+#include "astrometry/observatory_code.hpp"
 #include "base/constants.hpp"
 #include "base/vector3.hpp"
 
@@ -23,8 +24,13 @@ void site_celestial(const SkyTime& time, const RotationSample& rotation, const S
     // Terrestrial: ERA 0 leaves the vectors in the terrestrial frame, with
     // the rotation's velocity in its axes.
     double terrestrial[2][3];
-    eraPvtob(site.longitude_deg * radians_per_degree, site.latitude_deg * radians_per_degree,
-             site.height_m, 0.0, 0.0, 0.0, 0.0, terrestrial);
+    if (site.by_parallax) {
+        parallax_site_terrestrial(site.longitude_deg, site.rho_cos_phi, site.rho_sin_phi,
+                                  terrestrial);
+    } else {
+        eraPvtob(site.longitude_deg * radians_per_degree, site.latitude_deg * radians_per_degree,
+                 site.height_m, 0.0, 0.0, 0.0, 0.0, terrestrial);
+    }
     const double gst = eraAnp(eraEra00(time.ut1_jd1, time.ut1_jd2) - rotation.equation_origins_rad);
     double identity[3][3];
     eraIr(identity);

@@ -6,11 +6,17 @@
 
 namespace orbpos {
 
-// A site on the Earth.
+// A site on the Earth: geodetic, or by an observatory code's parallax
+// constants.
 struct SkySite {
     double longitude_deg; // east longitude, degrees, [-180, 360]
     double latitude_deg;  // geodetic latitude, degrees, [-90, 90]
     double height_m;      // height above the WGS84 ellipsoid, metres
+    // Set for a site given by parallax constants, which then stand for the
+    // latitude and height (unused).
+    bool by_parallax = false;
+    double rho_cos_phi = 0; // Earth equatorial radii
+    double rho_sin_phi = 0;
 };
 
 // The Earth's state from eraEpv00, ICRF axes (BCRS), au and au/day.
@@ -62,9 +68,10 @@ inline bool needs_rotation(const SkySite* site, bool apparent) {
 //   rotation  sample_rotation at time; read only if needs_rotation
 //   site      the site, or nullptr for the geocentre
 //   apparent  whether the places are apparent (the matrix is kept)
-// The site's position and velocity come from eraPvtob (polar motion 0),
-// turned to the ICRF by the whole celestial-to-terrestrial matrix
-// R3(GST) NPB, GST = ERA(UT1) - equation of the origins.
+// The site's position and velocity come from eraPvtob (polar motion 0), or
+// for parallax constants from parallax_site_terrestrial, turned to the ICRF
+// by the whole celestial-to-terrestrial matrix R3(GST) NPB, GST = ERA(UT1) -
+// equation of the origins.
 ObserverState observer_from_samples(const SkyTime& time, const EarthSample& earth,
                                     const RotationSample& rotation, const SkySite* site,
                                     bool apparent);

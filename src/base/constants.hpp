@@ -67,6 +67,11 @@ inline constexpr double j2000_obliquity_rad = j2000_obliquity_arcsec * radians_p
 // centre is within the Earth, or under 21 km above its poles.
 inline constexpr double earth_equatorial_radius_km = 6378.137;
 
+// The Earth's rate of rotation, radians per second of UT1: 1.00273781191135448
+// turns a day of 86400 s (the ratio of the Earth rotation angle to UT1, IAU
+// 2000 Resolution B1.8), the rate ERFA's eraPvtob gives a site's velocity.
+inline constexpr double earth_rotation_rad_per_s = 1.00273781191135448 * 2 * pi / seconds_per_day;
+
 // The interval of the motion columns: positions one minute apart, days.
 inline constexpr double motion_interval_days = 60.0 / seconds_per_day;
 

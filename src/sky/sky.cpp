@@ -1,5 +1,6 @@
 #include "sky/sky.hpp"
 
+#include "astrometry/horizontal.hpp"
 #include "astrometry/observer.hpp"
 #include "astrometry/observer_grid.hpp"
 #include "astrometry/sky_place.hpp"
@@ -14,6 +15,7 @@
 #include "base/table_span.hpp"
 #include "elements/element_notes.hpp"
 #include "sky/element_body.hpp"
+#include "sky/observatory_list.hpp"
 #include "span/span_command.hpp"
 #include "survey/catalogue.hpp"
 
@@ -53,6 +55,10 @@ constexpr double ut1_minus_utc_max_s = 86400;
 // 1960 and keeps the last offset after ERFA's table ends, so that UT1 less
 // it may be as large as Delta T.
 constexpr double utc_ut1_minus_utc_max_s = 0.9;
+// The air -R takes: any pressure from none to that of the lowest land's,
+// and the temperatures of the Earth's surface.
+constexpr double refraction_pressure_max_hpa = 1100;
+constexpr double refraction_temperature_max_c = 100;
 
 // orbpos-sky's own outcomes, beside the frame's (SpanOutcome::own).
 enum class SkyOwn {
@@ -60,6 +66,12 @@ enum class SkyOwn {
     before_utc,
     outside_earth_series,
     bad_site,
+    site_code_not_listed,
+    site_code_no_list,
+    site_code_unreadable,
+    site_not_on_earth,
+    bad_refraction,
+    horizontal_without_site,
     bad_scale,
     bad_ut1,
     bad_utc_ut1,
@@ -68,21 +80,26 @@ enum class SkyOwn {
     bad_threads
 };
 
+// Ordered by size, the flags last, to pack.
 struct Options {
-    bool apparent;
-    bool sexagesimal;
-    bool has_site;
-    SkySite site;
-    TimeScale scale;
     double ut1_minus_utc_s;
     const char* ut1_minus_utc_text; // -u's argument, or nullptr
     // The catalogue mode's: -c, -r, -m, -j.
     const char* catalogue;
-    bool has_field;
-    SkyField field;
-    bool has_limit;
     double magnitude_limit;
+    SkyField field;
+    Atmosphere atmosphere; // -R's air
+    SkySite site;
     int threads;
+    TimeScale scale;
+    bool apparent;
+    bool sexagesimal;
+    bool has_site;
+    bool horizontal;     // -H: the horizontal columns
+    bool has_refraction; // -R
+    bool has_field;
+    bool has_limit;
+    char site_code[observatory_code_bytes]; // -s CODE, upper-cased, or empty
 };
 
 // The rows of one batch, as they are computed.
@@ -90,6 +107,7 @@ struct Batch {
     double julian_days[rows_per_batch]; // in the scale given
     double tt_jds[rows_per_batch];
     SkyPlace places[rows_per_batch];
+    HorizontalPlace horizontal[rows_per_batch]; // with -H
 };
 
 // Everything one run works on.
@@ -102,7 +120,8 @@ struct Sky {
     ElementSet elements;
     MagnitudeParams magnitude;
     SkyOwn own;
-    double catalogue_jd; // the catalogue mode's date, in its scale
+    SiteCodeResult site_code; // -s CODE's lookup
+    double catalogue_jd;      // the catalogue mode's date, in its scale
     int catalogue_status;
     Batch batch;
     SpanRun run;
@@ -112,7 +131,7 @@ struct Sky {
     char within_earth_reason[128];
 };
 
-SkyPlace place_at(Sky& sky, double julian_day, double* tt_jd) {
+SkyPlace place_at(Sky& sky, double julian_day, double* tt_jd, HorizontalPlace* horizontal) {
     const Options& options = sky.options;
     const SkySite* site = options.has_site ? &options.site : nullptr;
     const SkyTime time = site != nullptr
@@ -124,8 +143,18 @@ SkyPlace place_at(Sky& sky, double julian_day, double* tt_jd) {
     const SkyObservers observers =
         observers_from_samples(time, earth, rotation, site, options.apparent);
     *tt_jd = observers.now.tt_jd;
-    return place_body(observers.now, observers.minute_later, element_body_position, &sky.elements,
-                      sky.magnitude, &sky.track, element_body_motion);
+    const SkyPlace place =
+        place_body(observers.now, observers.minute_later, element_body_position, &sky.elements,
+                   sky.magnitude, &sky.track, element_body_motion);
+    if (options.horizontal && site != nullptr) {
+        HorizonFrame frame = {};
+        begin_horizon_frame(time, earth, rotation, *site,
+                            options.has_refraction ? &options.atmosphere : nullptr, &frame);
+        *horizontal = options.apparent
+                          ? horizontal_of_apparent(frame, place.ra_deg, place.dec_deg)
+                          : horizontal_of_astrometric(frame, place.ra_deg, place.dec_deg);
+    }
+    return place;
 }
 
 void compute_batch(void* command, SpanBatch& batch) {
@@ -133,7 +162,7 @@ void compute_batch(void* command, SpanBatch& batch) {
     for (int i = 0; i < batch.rows; ++i) {
         const double jd = table_row_jd(sky.run.span, batch.first_row + i);
         sky.batch.julian_days[i] = jd;
-        sky.batch.places[i] = place_at(sky, jd, &sky.batch.tt_jds[i]);
+        sky.batch.places[i] = place_at(sky, jd, &sky.batch.tt_jds[i], &sky.batch.horizontal[i]);
         if (!sky.batch.places[i].light_time_settled) {
             batch.failure = light_time_unsettled_reason;
             return;
@@ -173,6 +202,51 @@ bool parse_site(const char* text, SkySite* site) {
            site->longitude_deg <= longitude_max_deg &&
            std::fabs(site->latitude_deg) <= latitude_max_deg && site->height_m >= height_min_m &&
            site->height_m <= height_max_m;
+}
+
+// An observatory code, in capitals or not, upper-cased into code.
+bool read_site_code(const char* text, char* code) {
+    if (std::strlen(text) + 1 != observatory_code_bytes) {
+        return false;
+    }
+    for (std::size_t i = 0; i + 1 < observatory_code_bytes; ++i) {
+        const char c = text[i];
+        code[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    code[observatory_code_bytes - 1] = '\0';
+    if (!is_observatory_code(code)) {
+        code[0] = '\0';
+        return false;
+    }
+    return true;
+}
+
+// -R standard, or -R PRESSURE,TEMPERATURE[,HUMIDITY]: hPa, degrees C, 0 to 1.
+bool parse_atmosphere(const char* text, Atmosphere* air) {
+    if (std::strcmp(text, "standard") == 0) {
+        *air = standard_atmosphere;
+        return true;
+    }
+    double values[3] = {0, 0, 0};
+    int count = 0;
+    const char* start = text;
+    for (;;) {
+        const char* comma = std::strchr(start, ',');
+        const char* end = comma != nullptr ? comma : start + std::strlen(start);
+        if (count == 3 || !parse_finite(start, end, &values[count])) {
+            return false;
+        }
+        ++count;
+        if (comma == nullptr) {
+            break;
+        }
+        start = comma + 1;
+    }
+    *air = Atmosphere{values[0], values[1], values[2], standard_atmosphere.wavelength_um};
+    return count >= 2 && air->pressure_hpa >= 0 &&
+           air->pressure_hpa <= refraction_pressure_max_hpa &&
+           std::fabs(air->temperature_c) <= refraction_temperature_max_c &&
+           air->relative_humidity >= 0 && air->relative_humidity <= 1;
 }
 
 // Written where `read` holds, else one of the command's own outcomes.
@@ -219,8 +293,18 @@ SpanOutcome read_option(Sky& sky, int option) {
     case 'x':
         options.sexagesimal = true;
         return SpanOutcome::written;
+    case 'H':
+        options.horizontal = true;
+        return SpanOutcome::written;
+    case 'R':
+        options.has_refraction = true;
+        return unless(sky, parse_atmosphere(optarg, &options.atmosphere), SkyOwn::bad_refraction);
     case 's':
         options.has_site = true;
+        if (read_site_code(optarg, options.site_code)) {
+            return SpanOutcome::written;
+        }
+        options.site_code[0] = '\0';
         return unless(sky, parse_site(optarg, &options.site), SkyOwn::bad_site);
     case 'T':
         if (std::strcmp(optarg, "UTC") == 0 || std::strcmp(optarg, "TT") == 0) {
@@ -291,15 +375,52 @@ SpanOutcome read_span(Sky& sky, char* dates[], int count) {
     return span_outcome_of(make_table_span(start_jd, end_jd, step_days, &sky.run.span));
 }
 
+// -s CODE: the site of the code's parallax constants, or the geocentre.
+SpanOutcome resolve_site_code(Sky& sky, const char* argument) {
+    Options& options = sky.options;
+    sky.run.bad_argument = argument;
+    switch (look_up_site_code(options.site_code, std::getenv("ASTRPATH"), sky.site_code)) {
+    case SiteCodeLookup::found:
+        break;
+    case SiteCodeLookup::not_listed:
+        return unless(sky, false, SkyOwn::site_code_not_listed);
+    case SiteCodeLookup::no_list:
+        return unless(sky, false, SkyOwn::site_code_no_list);
+    case SiteCodeLookup::unreadable:
+        return unless(sky, false, SkyOwn::site_code_unreadable);
+    }
+    const ObservatoryCode& entry = sky.site_code.entry;
+    switch (entry.kind) {
+    case ObservatoryKind::on_the_earth:
+        options.site =
+            SkySite{entry.longitude_deg, 0, 0, true, entry.rho_cos_phi, entry.rho_sin_phi};
+        return SpanOutcome::written;
+    case ObservatoryKind::geocentre:
+        options.has_site = false;
+        return SpanOutcome::written;
+    case ObservatoryKind::no_site:
+        break;
+    }
+    return unless(sky, false, SkyOwn::site_not_on_earth);
+}
+
 // The options, then FILE DATE or FILE START END STEP; the options end at
 // the file, so a date such as -100 after it is an operand.
 SpanOutcome read_arguments(Sky& sky, int argc, char* argv[]) {
     sky.options.scale = TimeScale::utc;
     int option = 0;
-    while ((option = next_option(argc, argv, "ac:j:m:r:s:T:u:x", usage)) != -1) {
+    const char* site_argument = nullptr;
+    while ((option = next_option(argc, argv, "ac:Hj:m:R:r:s:T:u:x", usage)) != -1) {
         const SpanOutcome read = read_option(sky, option);
         if (read != SpanOutcome::written) {
             return read;
+        }
+        site_argument = option == 's' ? optarg : site_argument;
+    }
+    if (sky.options.site_code[0] != '\0') {
+        const SpanOutcome site = resolve_site_code(sky, site_argument);
+        if (site != SpanOutcome::written) {
+            return site;
         }
     }
     if (sky.options.scale == TimeScale::utc &&
@@ -307,7 +428,15 @@ SpanOutcome read_arguments(Sky& sky, int argc, char* argv[]) {
         sky.run.bad_argument = sky.options.ut1_minus_utc_text;
         return unless(sky, false, SkyOwn::bad_utc_ut1);
     }
+    if ((sky.options.horizontal || sky.options.has_refraction) && !sky.options.has_site) {
+        sky.run.bad_argument = sky.options.horizontal ? "-H" : "-R";
+        return unless(sky, false, SkyOwn::horizontal_without_site);
+    }
     const int operands = argc - optind;
+    if (sky.options.catalogue != nullptr &&
+        (sky.options.horizontal || sky.options.has_refraction)) {
+        return SpanOutcome::usage; // the catalogue's rows have no horizontal columns
+    }
     if (sky.options.catalogue != nullptr) {
         return operands == 1 ? read_date(sky, argv[optind], &sky.catalogue_jd) : SpanOutcome::usage;
     }
@@ -339,8 +468,13 @@ std::size_t put_row(void* command, int index, char* text) {
     Sky& sky = *static_cast<Sky*>(command);
     // The validity span is in TT, as the elements are.
     check_row_date(sky.run.stale, sky.batch.tt_jds[index]);
-    return format_sky_row(row_format(sky.options), sky.batch.julian_days[index],
-                          sky.batch.places[index], text);
+    std::size_t used = format_sky_row(row_format(sky.options), sky.batch.julian_days[index],
+                                      sky.batch.places[index], text);
+    if (sky.options.horizontal) {
+        used += format_horizontal_columns(sky.batch.horizontal[index], text + used - 1) - 1;
+        text[used++] = '\n';
+    }
+    return used;
 }
 
 // Starts computing the Earth's points of the rows from first_row on, on
@@ -397,8 +531,9 @@ SpanOutcome compute_and_write_rows(Sky& sky) {
     }
     sky.ahead_threads = std::min(default_threads(), earth_ahead_threads_max);
     const AheadWaited waited(sky);
-    const SpanRows rows = {&sky,         rows_per_batch, sky_row_bytes_max,
-                           before_batch, compute_batch,  put_row};
+    const SpanRows rows = {
+        &sky,         rows_per_batch, sky_row_bytes_max + horizontal_columns_bytes_max,
+        before_batch, compute_batch,  put_row};
     const SpanOutcome outcome = compute_and_write_rows(sky.run, rows);
     if (outcome == SpanOutcome::row_failed && sky.run.row_failure == sky.within_earth_reason) {
         within_the_earth_reason(sky.within_earth_place, sky.within_earth_reason,
@@ -443,6 +578,11 @@ SpanOutcome run_steps(Sky& sky, int argc, char* argv[]) {
     sky.magnitude = magnitude_of(notes);
     begin_output();
     sky.run.out.used = format_sky_header(row_format(sky.options), sky.run.out.block);
+    if (sky.options.horizontal) {
+        char* line_end = sky.run.out.block + sky.run.out.used - 1;
+        sky.run.out.used += format_horizontal_header(line_end);
+        sky.run.out.block[sky.run.out.used - 1] = '\n';
+    }
     return compute_and_write_rows(sky);
 }
 
@@ -464,6 +604,31 @@ int report_own(const void* command) {
         message("%s: not a site lon,lat[,height]: longitude -180 to 360 degrees east, "
                 "latitude -90 to 90 degrees north, height -12000 to 100000 m",
                 argument);
+        break;
+    case SkyOwn::site_code_not_listed:
+        message("%s: no such observatory code in %s", argument, sky.site_code.path);
+        break;
+    case SkyOwn::site_code_no_list:
+        message("%s: no list of observatory codes: neither %s nor %s in the current directory "
+                "or ASTRPATH, nor the installed one",
+                argument, observatory_list_html_name, observatory_list_text_name);
+        break;
+    case SkyOwn::site_code_unreadable:
+        message("%s: %s cannot be read whole as a list of observatory codes", argument,
+                sky.site_code.path);
+        break;
+    case SkyOwn::site_not_on_earth:
+        message("%s: %s has no site on the Earth (an observer in space, or roving): give "
+                "the site as lon,lat[,height]",
+                argument, sky.site_code.entry.name);
+        break;
+    case SkyOwn::bad_refraction:
+        message("%s: not an atmosphere: standard, or pressure,temperature[,humidity]: 0 to "
+                "1100 hPa, -100 to 100 degrees C, humidity 0 to 1",
+                argument);
+        break;
+    case SkyOwn::horizontal_without_site:
+        message("%s: the horizontal place needs a site (-s)", argument);
         break;
     case SkyOwn::bad_scale:
         message("%s: the time scale is UTC or TT", argument);
