@@ -75,10 +75,15 @@ double places_reach_au(int perturber) {
 // The longest step the perturbers allow, days (infinity for none), and each
 // body's closest approach over a step of step_days from t_days, from the
 // straight-line motion relative to each perturber.
+//   near  if not nullptr, filled with whether any body is within the reach
+//         of each perturber
 double approach_bound(const PerturberPlaces& places, const double* x, const double* v,
                       PropagatedBody* bodies, std::size_t count, double t_jd, double step_days,
-                      bool record) {
+                      bool record, bool* near) {
     double bound = std::numeric_limits<double>::infinity();
+    if (near != nullptr) {
+        std::fill(near, near + perturber_count, false);
+    }
     for (std::size_t b = 0; b < count; ++b) {
         for (int i = 0; i < perturber_count; ++i) {
             if (i == sun_perturber || i == bodies[b].own_perturber) {
@@ -94,6 +99,9 @@ double approach_bound(const PerturberPlaces& places, const double* x, const doub
             const double speed2 = dot(w, w);
             const double distance = norm(d);
             if (distance < places_reach_au(i)) {
+                if (near != nullptr) {
+                    near[i] = true;
+                }
                 // The time to pass it, or to fall into it from rest, whichever is shorter.
                 const double fall =
                     std::sqrt(distance * distance * distance / perturbers[i].gm_au3_per_day2);
@@ -139,6 +147,7 @@ struct PlacesCache {
     static constexpr int slots = gauss_radau_nodes + 1;
     double elapsed_days[slots];
     bool filled[slots];
+    bool with_velocities[slots];
     PerturberPlaces places[slots];
     int next;
     long evaluations;
@@ -146,35 +155,61 @@ struct PlacesCache {
 
 // The places at signed elapsed days from origin_tdb_jd, from the cache or
 // the kernel; nullptr with the kernel's reason.
-//   read_days  the instant read from the kernel instead (a step's start on a
-//              seam is read a little inside the step, from the step's own records)
+//   read_days   the instant read from the kernel instead (a step's start on a
+//               seam is read a little inside the step, from the step's own records)
+//   velocities  every perturber's velocity (else the Sun's alone)
 const PerturberPlaces* places_at(PlacesCache* cache, SpkKernel* kernel, double origin_tdb_jd,
-                                 double elapsed_days, double read_days, std::string* error) {
+                                 double elapsed_days, double read_days, bool velocities,
+                                 std::string* error) {
     for (int k = 0; k < PlacesCache::slots; ++k) {
-        if (cache->filled[k] && cache->elapsed_days[k] == elapsed_days) {
+        if (cache->filled[k] && cache->elapsed_days[k] == elapsed_days &&
+            (cache->with_velocities[k] || !velocities)) {
             return &cache->places[k];
         }
     }
     const int k = cache->next;
     cache->next = (cache->next + 1) % PlacesCache::slots;
     cache->filled[k] = false;
-    if (!perturber_places(kernel, origin_tdb_jd, read_days, &cache->places[k], error)) {
+    const auto read = velocities ? perturber_places : perturber_positions;
+    if (!read(kernel, origin_tdb_jd, read_days, &cache->places[k], error)) {
         return nullptr;
     }
     ++cache->evaluations;
     cache->filled[k] = true;
+    cache->with_velocities[k] = velocities;
     cache->elapsed_days[k] = elapsed_days;
     return &cache->places[k];
 }
 
-// The instants where the kernel's records of the perturbers meet, as days
-// elapsed from from_tdb_jd towards to_tdb_jd, in order: a place may jump
-// there by a few kilometres (the source's own seams), so no step spans one.
-std::vector<double> kernel_seams(const SpkKernel& kernel, double from_tdb_jd, double to_tdb_jd) {
+// An instant where the records of a kernel's segment meet: a place may
+// jump there by a few kilometres (the source's own seams).
+struct Seam {
+    double elapsed_days; // from the start, towards the end
+    int naif_id;         // the segment's body
+};
+
+// Whether a step may not span a seam of the body: the Sun's always (all
+// places are the Sun's, the Earth-Moon barycentre's or from them), the
+// others' while a body is within their reach.
+bool seam_matters(int naif_id, const bool near[perturber_count]) {
+    constexpr int naif_earth_moon = 3;
+    if (naif_id == perturbers[sun_perturber].naif_id || naif_id == naif_earth_moon) {
+        return true;
+    }
+    for (int i = 0; i < perturber_count; ++i) {
+        if (perturbers[i].naif_id == naif_id) {
+            return near[i];
+        }
+    }
+    return false;
+}
+
+// The seams of the perturbers' segments between from_tdb_jd and to_tdb_jd, in order.
+std::vector<Seam> kernel_seams(const SpkKernel& kernel, double from_tdb_jd, double to_tdb_jd) {
     const double first = std::fmin(from_tdb_jd, to_tdb_jd);
     const double last = std::fmax(from_tdb_jd, to_tdb_jd);
     const double direction = to_tdb_jd >= from_tdb_jd ? 1.0 : -1.0;
-    std::vector<double> seams;
+    std::vector<Seam> seams;
     for (const SpkSegment& segment : kernel.segments) {
         if (!(segment.interval_s > 0) || segment.records <= 0 ||
             !is_perturber_segment(segment.target)) {
@@ -194,11 +229,12 @@ std::vector<double> kernel_seams(const SpkKernel& kernel, double from_tdb_jd, do
             const double seam_jd = init_jd + (start + static_cast<double>(k)) * interval_days;
             const double elapsed = direction * (seam_jd - from_tdb_jd);
             if (elapsed > 0 && seam_jd < last) {
-                seams.push_back(elapsed);
+                seams.push_back(Seam{elapsed, segment.target});
             }
         }
     }
-    std::sort(seams.begin(), seams.end());
+    std::sort(seams.begin(), seams.end(),
+              [](const Seam& a, const Seam& b) { return a.elapsed_days < b.elapsed_days; });
     return seams;
 }
 
@@ -272,7 +308,7 @@ bool propagate(SpkKernel* kernel, ForceModel model, double from_tdb_jd, double t
             return true;
         }
         const PerturberPlaces* places =
-            places_at(cache.get(), kernel, from_tdb_jd, elapsed, elapsed, &reason);
+            places_at(cache.get(), kernel, from_tdb_jd, elapsed, elapsed, false, &reason);
         if (places == nullptr) {
             return false;
         }
@@ -287,8 +323,8 @@ bool propagate(SpkKernel* kernel, ForceModel model, double from_tdb_jd, double t
     static_assert(propagation_step_min_days == 1e-8, "the refusal names the bound");
     double t = 0.0; // days elapsed, either way
     double step = first_step_days;
-    const std::vector<double> seams =
-        perturbed ? kernel_seams(*kernel, from_tdb_jd, to_tdb_jd) : std::vector<double>{};
+    const std::vector<Seam> seams =
+        perturbed ? kernel_seams(*kernel, from_tdb_jd, to_tdb_jd) : std::vector<Seam>{};
     std::size_t next_seam = 0;
     long steps = 0;
     long rejected = 0;
@@ -300,19 +336,21 @@ bool propagate(SpkKernel* kernel, ForceModel model, double from_tdb_jd, double t
                                      std::to_string(propagation_steps_max) + " steps");
         }
         PerturberPlaces start = {};
+        bool near[perturber_count] = {};
         double least = 0.0; // the shortest step the error may ask for
         if (perturbed) {
             // The kernel's places jump at a seam: a step from one takes them
             // from the records it lies in, not the ones it leaves.
             const double read = direction * (on_seam ? t + seam_step_in_days : t);
             const PerturberPlaces* places =
-                places_at(cache.get(), kernel, from_tdb_jd, direction * t, read, error);
+                places_at(cache.get(), kernel, from_tdb_jd, direction * t, read, true, error);
             if (places == nullptr) {
                 return false;
             }
             start = *places;
-            const double bound = approach_bound(start, radau.x.data(), radau.v.data(), bodies,
-                                                count, from_tdb_jd + direction * t, 0.0, false);
+            const double bound =
+                approach_bound(start, radau.x.data(), radau.v.data(), bodies, count,
+                               from_tdb_jd + direction * t, 0.0, false, near);
             if (std::isfinite(bound)) {
                 least = bound * (close_approach_step_least / close_approach_step_fraction);
             }
@@ -324,13 +362,19 @@ bool propagate(SpkKernel* kernel, ForceModel model, double from_tdb_jd, double t
         if (last) {
             step = left;
         }
-        while (next_seam < seams.size() && seams[next_seam] <= t) {
+        while (next_seam < seams.size() && seams[next_seam].elapsed_days <= t) {
             ++next_seam;
         }
+        // The first seam within the step that the step may not span.
+        std::size_t seam = next_seam;
+        while (seam < seams.size() && seams[seam].elapsed_days - t <= step &&
+               !seam_matters(seams[seam].naif_id, near)) {
+            ++seam;
+        }
         const double wanted = step;
-        const bool at_seam = next_seam < seams.size() && seams[next_seam] - t <= step;
+        const bool at_seam = seam < seams.size() && seams[seam].elapsed_days - t <= step;
         if (at_seam) {
-            step = seams[next_seam] - t;
+            step = seams[seam].elapsed_days - t;
         }
         if (step < propagation_step_min_days && !at_seam) {
             const PropagatedBody& near = bodies[0];
@@ -359,14 +403,14 @@ bool propagate(SpkKernel* kernel, ForceModel model, double from_tdb_jd, double t
         }
         if (perturbed) {
             (void)approach_bound(start, before_x.data(), before_v.data(), bodies, count,
-                                 from_tdb_jd + direction * t, direction * step, true);
+                                 from_tdb_jd + direction * t, direction * step, true, nullptr);
         }
         on_seam = at_seam;
         if (last && !at_seam) {
             arrived = true;
         } else if (at_seam) {
             // The step ended on the seam: on at the pace the error chose.
-            t = seams[next_seam];
+            t = seams[seam].elapsed_days;
             step = std::fmax(std::fabs(next), wanted);
         } else {
             t += step;
