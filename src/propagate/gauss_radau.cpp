@@ -21,6 +21,9 @@ struct RadauTables {
     std::array<std::array<double, gauss_radau_nodes>, gauss_radau_nodes> reciprocal{};
     std::array<std::array<double, terms>, terms> newton_to_power{}; // [k][m]
     std::array<std::array<double, terms + 1>, terms + 2> binomial{};
+    // The integrals' factors of b_m: 1 / ((m + 2)(m + 3)) and 1 / (m + 2).
+    std::array<double, terms> twice{};
+    std::array<double, terms> once{};
 };
 
 RadauTables make_tables() {
@@ -44,6 +47,11 @@ RadauTables make_tables() {
             t.newton_to_power[k][m] = static_cast<double>(poly[m + 1]);
         }
     }
+    for (int m = 0; m < terms; ++m) {
+        const auto k = static_cast<double>(m + 2);
+        t.twice[m] = 1.0 / (k * (k + 1));
+        t.once[m] = 1.0 / k;
+    }
     for (int j = 0; j < terms + 2; ++j) {
         t.binomial[j][0] = 1.0;
         for (int m = 1; m <= std::min(j, terms); ++m) {
@@ -63,12 +71,12 @@ const RadauTables& tables() {
 // a0 h + sum b_m h^(m+2) / (m+2), without their leading powers of h,
 // smallest terms first.
 void integrals(const RadauState& s, std::size_t i, double h, double* twice, double* once) {
+    const RadauTables& t = tables();
     double x = 0.0;
     double v = 0.0;
     for (int m = terms - 1; m >= 0; --m) {
-        const auto k = static_cast<double>(m + 2);
-        x = h * (x + s.b[m][i] / (k * (k + 1)));
-        v = h * (v + s.b[m][i] / k);
+        x = h * (x + s.b[m][i] * t.twice[m]);
+        v = h * (v + s.b[m][i] * t.once[m]);
     }
     *twice = s.a0[i] / 2 + x;
     *once = s.a0[i] + v;
@@ -136,7 +144,7 @@ void differences_from_coefficients(RadauState* s) {
 double max_abs(const std::vector<double>& values) {
     double m = 0.0;
     for (double value : values) {
-        m = std::fmax(m, std::fabs(value));
+        m = std::max(m, std::fabs(value));
     }
     return m;
 }
@@ -206,9 +214,9 @@ RadauOutcome radau_step(RadauState* state, const RadauForce& force, double t_day
                     s.b[m][i] += t.newton_to_power[k][m] * delta;
                 }
                 if (k == terms - 1) {
-                    change = std::fmax(change, std::fabs(delta));
+                    change = std::max(change, std::fabs(delta));
                 }
-                largest_force = std::fmax(largest_force, std::fabs(s.f[i]));
+                largest_force = std::max(largest_force, std::fabs(s.f[i]));
             }
         }
         const double relative = largest_force > 0 ? change / largest_force : 0.0;

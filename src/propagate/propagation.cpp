@@ -67,9 +67,22 @@ void acceleration(const PerturberPlaces& places, int own, const double x[3], con
 // Within this distance of a perturber, au, the step is bounded by the time
 // to reach it: 0.5 au for the Earth, scaled by the cube root of the mass (a
 // sphere of like pull), 3.4 au for Jupiter, 0.03 au for Ceres.
+struct Reaches {
+    double au[perturber_count];
+};
+
+Reaches make_reaches() {
+    Reaches r = {};
+    const double earth_gm = perturbers[3].gm_au3_per_day2;
+    for (int i = 0; i < perturber_count; ++i) {
+        r.au[i] = approach_reach_earth_au * std::cbrt(perturbers[i].gm_au3_per_day2 / earth_gm);
+    }
+    return r;
+}
+
 double places_reach_au(int perturber) {
-    static const double earth_gm = perturbers[3].gm_au3_per_day2;
-    return approach_reach_earth_au * std::cbrt(perturbers[perturber].gm_au3_per_day2 / earth_gm);
+    static const Reaches reaches = make_reaches();
+    return reaches.au[perturber];
 }
 
 // The longest step the perturbers allow, days (infinity for none), and each
