@@ -104,7 +104,7 @@ constexpr ReturnCase return_cases[] = {
     {"a near-Earth orbit (inside the Earth's, 15% faster) forward", 0, -1, 10.0},
 };
 
-// Measured: Ceres 0.4 mm, Vesta 12 mm, the near-Earth orbit 52 mm.  A
+// Measured: Ceres 7 mm, Vesta 28 mm, the near-Earth orbit 35 mm.  A
 // step whose start on a kernel seam read the places of the records it
 // leaves returns Vesta 79 m off and the near-Earth orbit 290 m; steps
 // straddling a seam do alike.

@@ -178,7 +178,7 @@ TEST_F(PublishedStates, ANearEarthBodyThroughItsPassageByTheEarth) {
     }
     EXPECT_LT(distance_km(heliocentric, heliocentric_end), 250000.0);
     // Back again to the start through the passage, which magnifies the
-    // rounding too: within ten metres (measured 4.2 m).
+    // rounding too: within ten metres (measured 0.9 m).
     ASSERT_TRUE(orbpos::propagate(&kernel, ForceModel::perturbed, to_jd, from_jd, &body, 1, nullptr,
                                   &error))
         << error;
