@@ -1,6 +1,9 @@
 // Micro-benchmarks of the computation, the number conversion, the element
-// file reader, the reader of a catalogue line, the ephemeris kernel and the
-// perturbed propagation.
+// file reader, the reader of a catalogue line, the ephemeris kernel, the
+// observer's Earth and the perturbed propagation.
+#include "astrometry/observer.hpp"
+#include "astrometry/observer_grid.hpp"
+#include "astrometry/sky_kernel.hpp"
 #include "catalogue/mpc_orbit.hpp"
 #include "elements/element_file.hpp"
 #include "elements/number_text.hpp"
@@ -227,7 +230,7 @@ void propagate_main_belt_year(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     orbpos::SpkKernel kernel;
     std::string error;
-    if (!orbpos::open_spk_kernel(ORBPOS_PLANETARY_KERNEL, &kernel, &error)) {
+    if (!orbpos::open_spk_kernel(ORBPOS_SHIPPED_KERNEL, &kernel, &error)) {
         state.SkipWithError(error.c_str());
         return;
     }
@@ -254,6 +257,72 @@ void propagate_main_belt_year(benchmark::State& state) {
     orbpos::close_spk_kernel(&kernel);
 }
 BENCHMARK(propagate_main_belt_year)->Arg(1)->Arg(16)->Arg(256)->Unit(benchmark::kMillisecond);
+
+// The observer's Earth over daily rows (the Earth and the Sun barycentric,
+// TT to TDB included) three ways: from the shipped kernel at each date,
+// from the four-day grid of ERFA's series, and from the series itself.
+constexpr double bench_first_tt_jd = 2461041.5; // 2026-01-01
+
+void observer_earth_from_kernel(benchmark::State& state) {
+    orbpos::SkyKernel kernel;
+    std::string error;
+    if (!orbpos::open_sky_kernel(ORBPOS_SHIPPED_KERNEL, &kernel, &error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    int day = 0;
+    while (state.KeepRunning()) {
+        orbpos::EarthSample earth{};
+        if (!orbpos::kernel_earth_sample(&kernel, bench_first_tt_jd, day, &earth)) {
+            state.SkipWithError(kernel.failure.c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(earth);
+        day = (day + 1) % 3650;
+    }
+    orbpos::close_sky_kernel(&kernel);
+}
+BENCHMARK(observer_earth_from_kernel);
+
+// The start-up with the shipped kernel: opened, its segments found, the
+// Earth's and the Sun's span checked.
+void open_shipped_kernel(benchmark::State& state) {
+    while (state.KeepRunning()) {
+        orbpos::SkyKernel kernel;
+        std::string error;
+        if (!orbpos::open_sky_kernel(ORBPOS_SHIPPED_KERNEL, &kernel, &error)) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+        orbpos::close_sky_kernel(&kernel);
+    }
+}
+BENCHMARK(open_shipped_kernel);
+
+void observer_earth_from_grid(benchmark::State& state) {
+    // Days onward without end: each fourth row computes a new point, as a
+    // span's rows do on one core.
+    static orbpos::ObserverGrid grid;
+    orbpos::observer_grid_begin(grid, bench_first_tt_jd, 0.0, 1.0, false);
+    double day = 0;
+    while (state.KeepRunning()) {
+        orbpos::EarthSample earth{};
+        orbpos::RotationSample rotation{};
+        (void)orbpos::observer_grid_samples(grid, bench_first_tt_jd, day + 0.5, &earth, &rotation);
+        benchmark::DoNotOptimize(earth);
+        day += 1;
+    }
+}
+BENCHMARK(observer_earth_from_grid);
+
+void observer_earth_from_series(benchmark::State& state) {
+    int day = 0;
+    while (state.KeepRunning()) {
+        benchmark::DoNotOptimize(orbpos::sample_earth(bench_first_tt_jd, day + 0.5));
+        day = (day + 1) % 3650;
+    }
+}
+BENCHMARK(observer_earth_from_series);
 
 } // namespace
 

@@ -6,7 +6,10 @@
 # dates (the heliocentric row alone), PyEphem's EllipticalBody compute()
 # loop over the same dates, and Skyfield's heliocentric Kepler orbit
 # (its observe() needs a planetary ephemeris file that Debian does not
-# ship).  Once with daily rows and once with hourly rows; all cores and one.
+# ship); then Mars by name from the shipped kernel (-b mars) against
+# bench/kernel_peers.py's loops: PyEphem's EllipticalBody and Mars() with
+# a_ra, a_dec and mag, and Skyfield's observe() on the same kernel.  Once
+# with daily rows and once with hourly rows; all cores and one.
 #   bench/sky.sh BUILD_DIR
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -34,18 +37,34 @@ for step in 1 0.041666666666666664; do
         "$sky -a -s 10,50,200 -T TT fixed $start $end $step" \
         "$table fixed $start $end $step" \
         "$python tests/table/peers.py ephem $start 1000 $step" \
-        "$python tests/table/peers.py skyfield $start 1000 $step" >"$work/hyperfine.log" 2>&1 ||
+        "$python tests/table/peers.py skyfield $start 1000 $step" \
+        "$sky -T TT -b mars $start $end $step" \
+        "taskset -c $one_core $sky -T TT -b mars $start $end $step" \
+        "$python bench/kernel_peers.py elliptical $start 1000 $step" \
+        "$python bench/kernel_peers.py mars $start 1000 $step" \
+        "$python bench/kernel_peers.py skyfield $start 1000 $step kernel/de431-1850-2150.bsp" \
+        "taskset -c $one_core $sky -a -s 10,50,200 -T TT fixed $start $end $step" \
+        >"$work/hyperfine.log" 2>&1 ||
         { cat "$work/hyperfine.log"; exit 1; }
     "$python" - "$work/times.json" <<'REPORT'
 import json, sys
 r = [x["median"] for x in json.load(open(sys.argv[1]))["results"]]
 names = ["orbpos-sky (astrometric, geocentric)", "orbpos-sky on one core",
          "orbpos-sky -a -s (apparent, a site)", "orbpos-table (heliocentric rows)",
-         "PyEphem compute() loop", "Skyfield heliocentric Kepler"]
+         "PyEphem compute() loop", "Skyfield heliocentric Kepler",
+         "orbpos-sky -b mars", "orbpos-sky -b mars on one core",
+         "PyEphem EllipticalBody a_ra, a_dec, mag", "PyEphem Mars() a_ra, a_dec, mag",
+         "Skyfield observe() loop on the kernel", "orbpos-sky -a -s on one core"]
 for name, t in zip(names, r):
-    print("%-38s %8.2f ms   orbpos-sky takes %6.3f of it" % (name, t * 1e3, r[0] / t))
-for label, t in (("all cores", r[0]), ("one core", r[1])):
-    print("targets, %s: at most 1/3 of PyEphem: %s; at most 4 orbpos-table rows a row: %s" % (
-        label, "met" if t <= r[4] / 3 else "NOT MET", "met" if t <= 4 * r[3] else "NOT MET"))
+    print("%-40s %8.2f ms   orbpos-sky takes %6.3f of it" % (name, t * 1e3, r[0] / t))
+met = lambda ok: "met" if ok else "NOT MET"
+for label, t, planet in (("all cores", r[0], r[6]), ("one core", r[1], r[7])):
+    print("targets, %s: an element file at most 2 orbpos-table rows a row: %s, at most 1/4 of "
+          "PyEphem's EllipticalBody loop: %s; -b mars at most 0.05 of Skyfield's observe() "
+          "loop: %s, at most 1/4 of PyEphem's Mars(): %s" % (
+              label, met(t <= 2 * r[3]), met(t <= r[8] / 4), met(planet <= 0.05 * r[10]),
+              met(planet <= r[9] / 4)))
+print("-a -s on one core: %.2f times the geocentric astrometric rows (target at most 2: %s)"
+      % (r[11] / r[1], met(r[11] <= 2 * r[1])))
 REPORT
 done

@@ -72,7 +72,7 @@ echo "clang-tidy: no findings"
 step "Formatting and the manual page"
 find src tests bench -name '*.cpp' -o -name '*.hpp' | xargs clang-format --dry-run -Werror
 echo "clang-format: the tree is formatted"
-mandoc -T lint -W warning orbpos.1 orbpos-table.1 orbpos-import.1 orbpos-fit.1 orbpos-sky.1
+mandoc -T lint -W warning orbpos.1 orbpos-table.1 orbpos-import.1 orbpos-fit.1 orbpos-sky.1 orbpos-epoch.1
 echo "mandoc: the manual pages have no warnings"
 
 step "Installation and package"

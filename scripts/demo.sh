@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the five commands (Release, -O2) and prints where Mars stands today,
+# Builds the six commands (Release, -O2) and prints where Mars stands today,
 # in both output forms, for the next five days, and where to look for it
 # tonight, with the shipped element files found through ASTRPATH: the set
 # fitted for this year, elements/YEAR (2000 to 2050), or outside those years
@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DORBPOS_TESTS=OFF >/dev/null
 cmake --build build-release -j "$(nproc 2>/dev/null || echo 2)" \
-    --target orbpos orbpos-table orbpos-import orbpos-fit orbpos-sky >/dev/null
+    --target orbpos orbpos-table orbpos-import orbpos-fit orbpos-sky orbpos-epoch >/dev/null
 read -r year month day <<< "$(date -u '+%Y %m %d')"
 if [ "$year" -ge 2000 ] && [ "$year" -le 2050 ] && [ -d "elements/$year" ]; then
     export ASTRPATH="$PWD/elements/$year"

@@ -13,9 +13,9 @@ trap 'rm -rf "$root" "$prefix"' EXIT
 fail() { echo "install_test: $*" >&2; exit 1; }
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
-for file in bin/orbpos bin/orbpos-table bin/orbpos-import bin/orbpos-fit bin/orbpos-sky share/man/man1/orbpos.1 \
-    share/man/man1/orbpos-table.1 share/man/man1/orbpos-import.1 share/man/man1/orbpos-fit.1 \
-    share/man/man1/orbpos-sky.1 \
+for file in bin/orbpos bin/orbpos-table bin/orbpos-import bin/orbpos-fit bin/orbpos-sky bin/orbpos-epoch \
+    share/man/man1/orbpos.1 share/man/man1/orbpos-table.1 share/man/man1/orbpos-import.1 \
+    share/man/man1/orbpos-fit.1 share/man/man1/orbpos-sky.1 share/man/man1/orbpos-epoch.1 \
     share/doc/orbpos/copyright share/orbpos/elements/2000/MERCURY.KPL share/orbpos/elements/2026/MARS.KPL \
     share/orbpos/elements/2035/PLUTO.KPL share/orbpos/elements/2050/PLUTO.KPL \
     share/orbpos/elements/MARS.KPL share/orbpos/de431-1850-2150.bsp \

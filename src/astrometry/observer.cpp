@@ -1,6 +1,7 @@
 #include "astrometry/observer.hpp"
 
 #include "astrometry/observatory_code.hpp"
+#include "astrometry/sky_kernel.hpp"
 #include "base/constants.hpp"
 #include "base/vector3.hpp"
 
@@ -127,13 +128,32 @@ SkyObservers observers_from_samples(const SkyTime& time, const EarthSample& eart
     };
 }
 
-SkyObservers compute_observers(const SkyTime& time, const SkySite* site, bool apparent) {
-    const EarthSample earth = sample_earth(time.tt_jd1, time.tt_jd2);
+bool sample_earth_from(SkyKernel* kernel, double tt_jd1, double tt_jd2, EarthSample* earth) {
+    if (kernel != nullptr && sky_kernel_covers(*kernel, tt_jd1, tt_jd2)) {
+        return kernel_earth_sample(kernel, tt_jd1, tt_jd2, earth);
+    }
+    *earth = sample_earth(tt_jd1, tt_jd2);
+    return true;
+}
+
+bool compute_observers_from(const SkyTime& time, const SkySite* site, bool apparent,
+                            SkyKernel* kernel, SkyObservers* observers) {
+    EarthSample earth = {};
+    if (!sample_earth_from(kernel, time.tt_jd1, time.tt_jd2, &earth)) {
+        return false;
+    }
     RotationSample rotation = {};
     if (needs_rotation(site, apparent)) {
         rotation = sample_rotation(time.tt_jd1, time.tt_jd2);
     }
-    return observers_from_samples(time, earth, rotation, site, apparent);
+    *observers = observers_from_samples(time, earth, rotation, site, apparent);
+    return true;
+}
+
+SkyObservers compute_observers(const SkyTime& time, const SkySite* site, bool apparent) {
+    SkyObservers observers = {};
+    (void)compute_observers_from(time, site, apparent, nullptr, &observers);
+    return observers;
 }
 
 } // namespace orbpos

@@ -19,7 +19,10 @@ struct SkySite {
     double rho_sin_phi = 0;
 };
 
-// The Earth's state from eraEpv00, ICRF axes (BCRS), au and au/day.
+struct SkyKernel;
+
+// The Earth's state, ICRF axes (BCRS), au and au/day: from the planetary
+// kernel where it covers the date, else from eraEpv00.
 struct EarthSample {
     double helio_au[3];
     double helio_au_per_day[3];
@@ -97,7 +100,19 @@ SkyObservers observers_from_samples(const SkyTime& time, const EarthSample& eart
                                     const RotationSample& rotation, const SkySite* site,
                                     bool apparent);
 
+// The Earth at a date from the kernel where it covers the date, else from
+// eraEpv00.
+//   kernel  the planetary kernel, or nullptr
+// Returns false where the kernel covers the date but a record cannot be
+// read (the kernel is then failed, its reason kept).
+bool sample_earth_from(SkyKernel* kernel, double tt_jd1, double tt_jd2, EarthSample* earth);
+
 // Both observers at a date: eraEpv00 once, eraPnm06a once where needed.
 SkyObservers compute_observers(const SkyTime& time, const SkySite* site, bool apparent);
+
+// Both observers at a date: the Earth once (sample_earth_from), eraPnm06a
+// once where needed.  Returns false as sample_earth_from.
+bool compute_observers_from(const SkyTime& time, const SkySite* site, bool apparent,
+                            SkyKernel* kernel, SkyObservers* observers);
 
 } // namespace orbpos

@@ -1,5 +1,6 @@
 #include "astrometry/observer_grid.hpp"
 
+#include "astrometry/sky_kernel.hpp"
 #include "base/console_break.hpp"
 
 #include <algorithm>
@@ -199,11 +200,16 @@ void interpolate_rotation(ObserverGrid& grid, const GridPlace& place, RotationSa
 } // namespace
 
 void observer_grid_begin(ObserverGrid& grid, double origin_tt_jd1, double origin_tt_jd2,
-                         double step_days, bool rotation_needed) {
+                         double step_days, bool rotation_needed, SkyKernel* kernel,
+                         double last_tt_jd) {
     grid.origin_tt_jd1 = origin_tt_jd1;
     grid.origin_tt_jd2 = origin_tt_jd2;
+    grid.kernel = kernel;
+    const bool kernel_throughout = kernel != nullptr &&
+                                   sky_kernel_covers(*kernel, origin_tt_jd1, origin_tt_jd2) &&
+                                   sky_kernel_covers(*kernel, last_tt_jd, 0.0);
     grid.rotation_needed = rotation_needed;
-    grid.earth_grid = step_days < earth_grid_step_days;
+    grid.earth_grid = step_days < earth_grid_step_days && !kernel_throughout;
     grid.rotation_grid = rotation_needed && step_days < rotation_grid_step_days;
     for (EarthGridPoint& point : grid.earth_points) {
         point.filled = false;
@@ -271,9 +277,13 @@ void observer_grid_join_ahead(EarthAhead& ahead) {
     ahead.running = 0;
 }
 
-void observer_grid_samples(ObserverGrid& grid, double tt_jd1, double tt_jd2, EarthSample* earth,
+bool observer_grid_samples(ObserverGrid& grid, double tt_jd1, double tt_jd2, EarthSample* earth,
                            RotationSample* rotation) {
-    if (!grid.earth_grid) {
+    if (grid.kernel != nullptr && sky_kernel_covers(*grid.kernel, tt_jd1, tt_jd2)) {
+        if (!kernel_earth_sample(grid.kernel, tt_jd1, tt_jd2, earth)) {
+            return false;
+        }
+    } else if (!grid.earth_grid) {
         *earth = sample_earth(tt_jd1, tt_jd2);
     } else {
         const GridPlace place = grid_place(grid, tt_jd1, tt_jd2, earth_grid_step_days);
@@ -286,11 +296,11 @@ void observer_grid_samples(ObserverGrid& grid, double tt_jd1, double tt_jd2, Ear
     }
     *rotation = RotationSample{};
     if (!grid.rotation_needed) {
-        return;
+        return true;
     }
     if (!grid.rotation_grid) {
         *rotation = sample_rotation(tt_jd1, tt_jd2);
-        return;
+        return true;
     }
     const GridPlace place = grid_place(grid, tt_jd1, tt_jd2, rotation_grid_step_days);
     if (place.fraction == 0) {
@@ -298,6 +308,7 @@ void observer_grid_samples(ObserverGrid& grid, double tt_jd1, double tt_jd2, Ear
     } else {
         interpolate_rotation(grid, place, rotation);
     }
+    return true;
 }
 
 } // namespace orbpos

@@ -59,6 +59,7 @@ struct RotationGridPoint {
 struct ObserverGrid {
     double origin_tt_jd1; // TT, two-part Julian Day, days: point 0
     double origin_tt_jd2;
+    SkyKernel* kernel;    // the planetary kernel, or nullptr
     bool rotation_needed; // whether the orientation is wanted at all
     bool earth_grid;      // the Earth interpolated (else computed at each date)
     bool rotation_grid;   // the orientation interpolated (else computed)
@@ -69,13 +70,21 @@ struct ObserverGrid {
 // A grid for rows step_days apart from the origin: each of the Earth and
 // the orientation is interpolated where its grid's points are closer than
 // the rows, else computed at each row's date.  The first row lies on
-// point 0, so it is the series at its date, as a date alone is.
+// point 0, so it is the series at its date, as a date alone is.  At dates
+// the kernel covers, the Earth is the kernel's at the date itself (some
+// 0.3 us, against 20 us for a point of the series): where it covers the
+// whole span the Earth has no grid, and where it covers a part the grid's
+// points serve only the dates outside it.
 //   origin_tt_jd1, origin_tt_jd2  TT, two-part Julian Day, days: the
 //                    span's first date as its rows give it
 //   step_days        the rows' step, days (infinity for one date)
 //   rotation_needed  whether the orientation is needed (needs_rotation)
+//   kernel           the planetary kernel, or nullptr; kept by the grid
+//   last_tt_jd       the span's last date, TT, Julian Day, days (read
+//                    with a kernel only)
 void observer_grid_begin(ObserverGrid& grid, double origin_tt_jd1, double origin_tt_jd2,
-                         double step_days, bool rotation_needed);
+                         double step_days, bool rotation_needed, SkyKernel* kernel = nullptr,
+                         double last_tt_jd = 0);
 
 // The Earth's points being computed ahead of the rows, on threads of
 // their own, and the threads.  Each point is taken by the first thread,
@@ -115,7 +124,9 @@ void observer_grid_join_ahead(EarthAhead& ahead);
 
 // The Earth, and the orientation if the grid needs it, at a date.
 //   tt_jd1, tt_jd2  TT, two-part Julian Day, days
-void observer_grid_samples(ObserverGrid& grid, double tt_jd1, double tt_jd2, EarthSample* earth,
+// Returns false where the kernel covers the date and cannot be read (the
+// kernel is failed, with its reason).
+bool observer_grid_samples(ObserverGrid& grid, double tt_jd1, double tt_jd2, EarthSample* earth,
                            RotationSample* rotation);
 
 } // namespace orbpos

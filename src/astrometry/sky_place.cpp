@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <erfa.h>
 #include <erfam.h>
+#include <limits>
 
 namespace orbpos {
 namespace {
@@ -16,6 +17,7 @@ struct Body {
     BodyPositionFn position;
     BodyMotionFn motion; // or nullptr
     const void* body;
+    bool two_part_time; // the position is at tt_jd + days_after exactly, not rounded to one day
 };
 
 struct LightTimeSolution {
@@ -25,9 +27,10 @@ struct LightTimeSolution {
     bool outruns_light; // the straight line's speed is at least light's
 };
 
-void compute_helio(const Body& body, double tt_jd, double helio_au[3]) {
+// The body at the observer's date tt_jd and days_after it.
+void compute_helio(const Body& body, double tt_jd, double days_after, double helio_au[3]) {
     double ecliptic[3];
-    body.position(body.body, tt_jd, ecliptic);
+    body.position(body.body, tt_jd, days_after, ecliptic);
     ecliptic_to_icrf(ecliptic, helio_au);
 }
 
@@ -47,14 +50,23 @@ double light_time_of(const ObserverState& observer, const double helio_au[3], do
     return norm(vector) / ERFA_DC;
 }
 
-void remember(OrbitMemory& memory, double jd, const double helio_au[3]) {
+// Keeps a position at the date jd + days_after.
+void remember(OrbitMemory& memory, double jd, double days_after, const double helio_au[3]) {
     if (memory.count == 2) {
         memory.jd[0] = memory.jd[1];
+        memory.days_after[0] = memory.days_after[1];
         copy(memory.helio_au[1], memory.helio_au[0]);
     }
     const int slot = memory.count == 2 ? 1 : memory.count++;
     memory.jd[slot] = jd;
+    memory.days_after[slot] = days_after;
     copy(helio_au, memory.helio_au[slot]);
+}
+
+// The days from the memory's last date to jd + days_after, each date's
+// parts subtracted first so no rounding of a whole Julian Day enters.
+double days_since_last(const OrbitMemory& memory, double jd, double days_after) {
+    return (jd - memory.jd[1]) + (days_after - memory.days_after[1]);
 }
 
 // The light-time with the body moving on a straight line from the last
@@ -65,15 +77,17 @@ void remember(OrbitMemory& memory, double jd, const double helio_au[3]) {
 // at or past the speed of light (W^2 >= c^2), where the equation has two
 // roots or none, is refused: not settled, and outruns_light set.
 // Returns the bound of the position error of that line over the step
-// taken, au.
+// taken, au, and sets *distance_au to the observer-body distance the line
+// gives at the date (its error is an angle of the bound over it).
 double solve_linear(const ObserverState& observer, const OrbitMemory& memory,
-                    LightTimeSolution& solution) {
-    const double span_days = memory.jd[1] - memory.jd[0];
+                    LightTimeSolution& solution, double* distance_au) {
+    const double span_days =
+        (memory.jd[1] - memory.jd[0]) + (memory.days_after[1] - memory.days_after[0]);
     double velocity[3];
     for (int i = 0; i < 3; ++i) {
         velocity[i] = (memory.helio_au[1][i] - memory.helio_au[0][i]) / span_days;
     }
-    const double offset_days = observer.tt_jd - memory.jd[1]; // at tau = 0
+    const double offset_days = days_since_last(memory, observer.tt_jd, 0.0); // at tau = 0
     double a[3];
     double w[3];
     for (int i = 0; i < 3; ++i) {
@@ -82,6 +96,7 @@ double solve_linear(const ObserverState& observer, const OrbitMemory& memory,
         w[i] = velocity[i] + observer.sun_bary_au_per_day[i];
     }
     const double aa = a[0] * a[0] + a[1] * a[1] + a[2] * a[2];
+    *distance_au = std::sqrt(aa);
     const double aw = a[0] * w[0] + a[1] * w[1] + a[2] * w[2];
     const double slack = ERFA_DC * ERFA_DC - (w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);
     double tau = 0;
@@ -97,8 +112,11 @@ double solve_linear(const ObserverState& observer, const OrbitMemory& memory,
     solution.tau_days = tau;
     // The secant's velocity is off by up to a D / 2 and the line by a d^2 / 2,
     // a the Sun's pull: twice that as the bound.
-    const double step_days = std::fabs((observer.tt_jd - tau) - memory.jd[1]);
+    const double step_days = std::fabs(offset_days - tau);
     const double r = norm(memory.helio_au[1]);
+    if (!(r > 0)) {
+        return std::numeric_limits<double>::infinity(); // the Sun itself: computed each time
+    }
     const double pull = sun_gm_au3_per_day2 / (r * r);
     return pull * (std::fabs(span_days) * step_days + step_days * step_days);
 }
@@ -119,7 +137,7 @@ void remember_moved(const Body& body, double from_jd, const double helio_au[3], 
     for (int i = 0; i < 3; ++i) {
         moved[i] = helio_au[i] + turned[i];
     }
-    remember(memory, to_jd, moved);
+    remember(memory, to_jd, 0.0, moved);
 }
 
 // The straight line through the memory's last two positions, where there
@@ -128,13 +146,16 @@ void remember_moved(const Body& body, double from_jd, const double helio_au[3], 
 // or none to be had (the line outruns light).
 bool line_decides(const ObserverState& observer, const OrbitMemory& memory,
                   LightTimeSolution& solution, bool* solved) {
-    *solved = memory.count == 2 && memory.jd[0] != memory.jd[1];
+    *solved = memory.count == 2 &&
+              (memory.jd[0] != memory.jd[1] || memory.days_after[0] != memory.days_after[1]);
     if (!*solved) {
         return false;
     }
-    const double error_bound_au = solve_linear(observer, memory, solution);
-    return solution.outruns_light ||
-           (solution.settled && error_bound_au <= linear_motion_error_max_au);
+    double distance_au = 0;
+    const double error_bound_au = solve_linear(observer, memory, solution, &distance_au);
+    // Within 1 au the allowance shrinks with the distance: the same angle.
+    const double allowed_au = linear_motion_error_max_au * std::fmin(1.0, distance_au);
+    return solution.outruns_light || (solution.settled && error_bound_au <= allowed_au);
 }
 
 // Moving first: where the memory's last two positions are close enough
@@ -151,8 +172,13 @@ LightTimeSolution solve_light_time(const ObserverState& observer, const Body& bo
     for (int k = 0; k < light_time_iterations_max; ++k) {
         const double jd = observer.tt_jd - tau;
         double helio[3];
-        compute_helio(body, jd, helio);
-        remember(memory, jd, helio);
+        if (body.two_part_time) {
+            compute_helio(body, observer.tt_jd, -tau, helio);
+            remember(memory, observer.tt_jd, -tau, helio);
+        } else {
+            compute_helio(body, jd, 0.0, helio);
+            remember(memory, jd, 0.0, helio);
+        }
         const double next = light_time_of(observer, helio, tau);
         if (std::fabs(next - tau) < light_time_tolerance_days) {
             solution.tau_days = tau;
@@ -235,8 +261,8 @@ bool remember_motion(const LightTimeSolution& at_now, double tt_jd, BodyMotionFn
         moved[i] = at_now.helio_au[i] + turned[i];
     }
     memory.count = 0;
-    remember(memory, from_jd, at_now.helio_au);
-    remember(memory, to_jd, moved);
+    remember(memory, from_jd, 0.0, at_now.helio_au);
+    remember(memory, to_jd, 0.0, moved);
     return true;
 }
 
@@ -265,6 +291,28 @@ bool tame_magnitude(const MagnitudeParams& law, const SkyPlace& place) {
            within(place.delta_au, magnitude_distance_tame_min_au, magnitude_distance_tame_max_au);
 }
 
+// A planet's, the Moon's or the Sun's own law (planet_magnitude.hpp),
+// which each says where it holds.
+void set_own_magnitude(const MagnitudeParams& law, double phase_sine, double phase_cosine,
+                       const double helio_au[3], const double toward_au[3], double tt_jd,
+                       SkyPlace& place) {
+    double magnitude = 0;
+    bool has_magnitude = false;
+    if (law.model == MagnitudeModel::planet) {
+        has_magnitude = planet_magnitude(
+            law.planet, planet_geometry(law.planet, helio_au, toward_au, tt_jd), &magnitude);
+    } else if (law.model == MagnitudeModel::moon) {
+        const double phase_deg = std::atan2(phase_sine, phase_cosine) * degrees_per_radian;
+        has_magnitude = moon_magnitude(place.r_au, place.delta_au, phase_deg, &magnitude);
+    } else {
+        has_magnitude = sun_magnitude(place.delta_au, &magnitude);
+    }
+    if (has_magnitude && std::isfinite(magnitude)) {
+        place.magnitude = magnitude;
+        place.has_magnitude = true;
+    }
+}
+
 // The magnitude, or none where the law gives no finite one (a parameter
 // too large, a body at the observer or the Sun).  The place itself is
 // sound, so beyond the tame bounds the faults are held, not trapped
@@ -272,11 +320,20 @@ bool tame_magnitude(const MagnitudeParams& law, const SkyPlace& place) {
 //   phase_sine, phase_cosine  r Delta sin(alpha), r Delta cos(alpha), au^2:
 //                             tan(alpha/2) is their sine over r Delta plus
 //                             their cosine, with no tangent called
+//   helio_au, toward_au       the body from the Sun and from the observer,
+//                             ICRF, au (a planet's law reads them)
+//   tt_jd                     the date, TT, days (Neptune's law reads it)
 void set_magnitude(const MagnitudeParams& law, double phase_sine, double phase_cosine,
+                   const double helio_au[3], const double toward_au[3], double tt_jd,
                    SkyPlace& place) {
     place.has_magnitude = false;
     place.magnitude = 0;
     if (law.model == MagnitudeModel::none) {
+        return;
+    }
+    if (law.model == MagnitudeModel::planet || law.model == MagnitudeModel::moon ||
+        law.model == MagnitudeModel::sun) {
+        set_own_magnitude(law, phase_sine, phase_cosine, helio_au, toward_au, tt_jd, place);
         return;
     }
     const bool hold = !tame_magnitude(law, place);
@@ -350,8 +407,9 @@ double comet_magnitude(double h, double k, double r_au, double delta_au) {
 
 SkyPlace place_body(const ObserverState& now, const ObserverState& minute_later,
                     BodyPositionFn position, const void* body, const MagnitudeParams& magnitude,
-                    BodyTrack* track, BodyMotionFn motion, const PlaceFilter* filter) {
-    const Body source = {position, motion, body};
+                    BodyTrack* track, BodyMotionFn motion, const PlaceFilter* filter,
+                    bool two_part_time) {
+    const Body source = {position, motion, body, two_part_time};
     BodyTrack single = {};
     BodyTrack& t = track != nullptr ? *track : single;
     const LightTimeSolution at_now =
@@ -389,7 +447,7 @@ SkyPlace place_body(const ObserverState& now, const ObserverState& minute_later,
     const double phase_sine = eraPm(phase_cross);
     const double phase_cosine = eraPdp(sun_from_body, observer_from_body);
     place.light_time_min = at_now.tau_days * minutes_per_day;
-    set_magnitude(magnitude, phase_sine, phase_cosine, place);
+    set_magnitude(magnitude, phase_sine, phase_cosine, at_now.helio_au, toward, now.tt_jd, place);
     place.light_time_settled = true;
     if (filter != nullptr && !filter->keeps(filter->context, place)) {
         place.left_out = true; // no phase angle, motion or elongation: it goes no further

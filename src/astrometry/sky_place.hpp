@@ -3,6 +3,7 @@
 #pragma once
 
 #include "astrometry/observer.hpp"
+#include "astrometry/planet_magnitude.hpp"
 
 #include <cstddef>
 
@@ -10,10 +11,15 @@ namespace orbpos {
 
 // Writes a body's heliocentric ecliptic-J2000 position at a date.
 //   body         what the function computes from (an element set, ...)
-//   tt_jd        the date, TT, Julian Day, days
+//   tt_jd, days_after  the date, TT, tt_jd + days_after as a Julian Day,
+//                days: the observer's date and minus the light-time, kept
+//                apart for a body that reads its time in two parts (a
+//                kernel, which so places the Moon within 2 mm instead of
+//                the 0.6 m of its motion over a Julian Day's last bit)
 //   ecliptic_au  x, y, z in au: x to the equinox of J2000, z to the
 //                ecliptic's north pole (the element files' frame)
-using BodyPositionFn = void (*)(const void* body, double tt_jd, double ecliptic_au[3]);
+using BodyPositionFn = void (*)(const void* body, double tt_jd, double days_after,
+                                double ecliptic_au[3]);
 
 // Writes a body's displacement between two close dates, the same frame:
 // its position at to_tt_jd minus that at from_tt_jd, au.  Returns false
@@ -21,13 +27,16 @@ using BodyPositionFn = void (*)(const void* body, double tt_jd, double ecliptic_
 using BodyMotionFn = bool (*)(const void* body, double from_tt_jd, double to_tt_jd,
                               double displacement_au[3]);
 
-enum class MagnitudeModel : unsigned char { none, asteroid, comet };
+// none; H, G (asteroid); H, K (comet); a planet's, the Moon's or the
+// Sun's own law (planet_magnitude.hpp).
+enum class MagnitudeModel : unsigned char { none, asteroid, comet, planet, moon, sun };
 
 // A body's magnitude law.
 struct MagnitudeParams {
     MagnitudeModel model;
-    double absolute_magnitude; // H, magnitudes
-    double slope;              // G (asteroid, dimensionless) or K (comet)
+    double absolute_magnitude;       // H, magnitudes
+    double slope;                    // G (asteroid, dimensionless) or K (comet)
+    Planet planet = Planet::mercury; // whose law, for the planet model
 };
 
 struct SkyPlace {
@@ -78,8 +87,9 @@ void within_the_earth_reason(const SkyPlace& place, char* text, std::size_t size
 // their secant is the body's velocity for the straight-line steps of the
 // light-time.
 struct OrbitMemory {
-    int count; // 0 to 2
-    double jd[2];
+    int count;            // 0 to 2
+    double jd[2];         // the dates, TT, jd + days_after, days
+    double days_after[2]; // (a body read at two-part dates keeps them so)
     double helio_au[2][3];
 };
 
@@ -124,6 +134,10 @@ void motion_between(const double from[3], const double to[3], double* ra_cos_dec
 //                 left_out, without the minute-later place (which a body
 //                 whose light-time settles now but not a minute on would
 //                 be refused for)
+//   two_part_time whether the position function reads its date in two
+//                 parts, the observer's date and minus the light-time (a
+//                 kernel's body): else it is given them added, as one
+//                 Julian Day, and is taken to be at that day
 // Light-time tau solves |P(t - tau) - O(t)| = c tau (barycentric vectors,
 // the Sun at t - tau from its position and velocity at t) to 1e-13 days;
 // the orbit is recomputed only where the body's straight-line motion from
@@ -134,7 +148,7 @@ void motion_between(const double from[3], const double to[3], double* ra_cos_dec
 SkyPlace place_body(const ObserverState& now, const ObserverState& minute_later,
                     BodyPositionFn position, const void* body, const MagnitudeParams& magnitude,
                     BodyTrack* track, BodyMotionFn motion = nullptr,
-                    const PlaceFilter* filter = nullptr);
+                    const PlaceFilter* filter = nullptr, bool two_part_time = false);
 
 // The H, G magnitude V = H + 5 log10(r delta) - 2.5 log10((1-G) Phi1 + G Phi2).
 //   r_au, delta_au  distances, au; phase_deg  phase angle, degrees

@@ -1,7 +1,9 @@
 #include "astrometry/sky_time.hpp"
 
+#include "base/constants.hpp"
 #include "base/date_text.hpp"
 
+#include <cmath>
 #include <erfa.h>
 
 namespace orbpos {
@@ -86,6 +88,16 @@ SkyTime sky_tt_time_of(double jd1, double jd2, TimeScale scale) {
         time.ut1_jd2 = time.tt_jd2;
     }
     return time;
+}
+
+double tdb_minus_tt_s(double tt_jd1, double tt_jd2) {
+    const double t = ((tt_jd1 - j2000_julian_day) + tt_jd2) / julian_century_days;
+    double sum = 0;
+    for (const TdbTerm& term : tdb_minus_tt_terms) {
+        sum += term.amplitude_s * std::sin(term.rate_rad_per_century * t + term.phase_rad);
+    }
+    const TdbTerm& last = tdb_minus_tt_secular_term;
+    return sum + last.amplitude_s * t * std::sin(last.rate_rad_per_century * t + last.phase_rad);
 }
 
 } // namespace orbpos

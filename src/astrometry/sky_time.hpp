@@ -68,4 +68,9 @@ SkyTime sky_time_of(double jd1, double jd2, TimeScale scale, double ut1_minus_ut
 // the UT1 fields hold the TT (a site must use sky_time_of).
 SkyTime sky_tt_time_of(double jd1, double jd2, TimeScale scale);
 
+// TDB - TT at a date (geocentric: the ephemeris kernels' time), seconds,
+// from the short series of tdb_minus_tt_terms.
+//   tt_jd1, tt_jd2  TT, two-part Julian Day, days
+double tdb_minus_tt_s(double tt_jd1, double tt_jd2);
+
 } // namespace orbpos

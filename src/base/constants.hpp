@@ -31,6 +31,10 @@ inline constexpr double seconds_per_day = 86400.0;
 // 1976).  Ephemeris kernels count TDB seconds from it.
 inline constexpr double j2000_julian_day = 2451545.0;
 
+// The Julian Day of 1970 January 1 0h, where the Gregorian day count of
+// base/gregorian_date starts (and POSIX time): 2440587.5.
+inline constexpr double unix_epoch_julian_day = 2440587.5;
+
 // Minutes in a day.
 inline constexpr double minutes_per_day = 1440.0;
 
@@ -75,6 +79,24 @@ inline constexpr double earth_rotation_rad_per_s = 1.00273781191135448 * 2 * pi 
 // The interval of the motion columns: positions one minute apart, days.
 inline constexpr double motion_interval_days = 60.0 / seconds_per_day;
 
+// TDB - TT, seconds, as the series of the USNO Circular 179 (G. H. Kaplan,
+// 2005), eq. 2.6: sum of amplitude sin(rate T + phase), T in Julian
+// centuries of TT from J2000, plus a last term T sin(...).  Within 10 us of
+// ERFA's full series (eraDtdb, geocentric) over 1850-2150 (9.5 us at most),
+// which moves a place by 0.01 mas at most (the Moon's 1 km/s across its
+// 384400 km); the 1.7 ms of the whole difference would move the Moon by
+// 1 mas and the Sun by 0.07 mas, so TT is never taken as TDB.
+struct TdbTerm {
+    double amplitude_s;
+    double rate_rad_per_century;
+    double phase_rad;
+};
+inline constexpr TdbTerm tdb_minus_tt_terms[] = {
+    {0.001657, 628.3076, 6.2401}, {0.000022, 575.3385, 4.2970}, {0.000014, 1256.6152, 6.1969},
+    {0.000005, 606.9777, 4.0212}, {0.000005, 52.9691, 0.4444},  {0.000002, 21.3299, 5.5431},
+};
+inline constexpr TdbTerm tdb_minus_tt_secular_term = {0.000010, 628.3076, 4.2490};
+
 // The light-time solution ends once a correction is below this, days.
 inline constexpr double light_time_tolerance_days = 1e-13;
 
@@ -85,7 +107,9 @@ inline constexpr int light_time_iterations_max = 40;
 
 // The position error, au, below which a light-time step uses the body's
 // motion (the last computed position moved at its velocity) instead of a
-// new orbit computation: 1e-10 au is 6e-13 days of light-time.
+// new orbit computation: 1e-10 au is 6e-13 days of light-time, and 0.02
+// mas seen from 1 au; for a body nearer than 1 au it is taken in
+// proportion to the distance, the same angle (4 cm at the Moon).
 inline constexpr double linear_motion_error_max_au = 1e-10;
 
 // The most a body's displacement (its motion reckoned from one computed

@@ -105,7 +105,7 @@ void append_validity(BoundedText& w, const MpcOrbit& orbit) {
 
 // text is written through the writer, which tidy does not follow.
 std::size_t element_file_text(const MpcOrbit& orbit, const char* source_line,
-                              std::size_t source_length,
+                              std::size_t source_length, double moved_from_jd,
                               char* text) { // NOLINT(readability-non-const-parameter)
     BoundedText w = {text, element_text_size, 0};
     append_text(
@@ -121,6 +121,15 @@ std::size_t element_file_text(const MpcOrbit& orbit, const char* source_line,
                         orbit.epoch_year, orbit.epoch_month, orbit.epoch_day < 10 ? "0" : "",
                         orbit.epoch_day, midnight ? " 0h" : "", orbit.epoch_jd);
     append_text(w, line);
+    if (moved_from_jd != 0) {
+        (void)std::snprintf(
+            line, sizeof line,
+            "# Moved from the line's epoch, JD %.6f TT, under the Sun, the planets, "
+            "the Moon,\n# Pluto, Ceres, Pallas and Vesta of the planetary "
+            "kernel.\n",
+            moved_from_jd);
+        append_text(w, line);
+    }
     append_text(
         w, "# Frame: mean ecliptic and equinox of J2000, as the Minor Planet Center publishes.\n");
     append_validity(w, orbit);

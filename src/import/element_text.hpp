@@ -17,8 +17,11 @@ inline constexpr std::size_t element_text_size = 4096;
 // each number in its shortest form), the epoch, the frame and how long
 // such elements stay good, then the 25 values, each with the fewest digits
 // that read back as the same double.  Returns its length.
+//   moved_from_jd  for elements moved from the line's epoch to the orbit's
+//                  (orbpos-import -e), the line's epoch, Julian Day (TT),
+//                  said in a comment line; otherwise 0
 std::size_t element_file_text(const MpcOrbit& orbit, const char* source_line,
-                              std::size_t source_length, char* text);
+                              std::size_t source_length, double moved_from_jd, char* text);
 
 // Whether a name given with -n is one that orbpos looks up as given: one or
 // more letters, digits, '-', '_' and '.', nothing else.

@@ -4,17 +4,23 @@
 #include "base/exit_status.hpp"
 #include "base/message.hpp"
 #include "base/named_input.hpp"
+#include "base/time_scale.hpp"
 #include "base/write_whole.hpp"
 #include "catalogue/mpc_header.hpp"
 #include "catalogue/mpc_orbit.hpp"
+#include "ephemeris/find_kernel.hpp"
+#include "ephemeris/spk_kernel.hpp"
 #include "import/element_file_writer.hpp"
 #include "import/element_text.hpp"
+#include "propagate/epoch_move.hpp"
+#include "propagate/perturbers.hpp"
 
 #include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <unistd.h>
 #include <unordered_set>
 
@@ -28,6 +34,9 @@ struct Options {
     const char* directory = ".";
     const char* given_name = nullptr;
     bool replace = false;
+    const char* epoch_text = nullptr; // -e: the date the elements are moved to
+    const char* kernel = nullptr;     // -K: the planetary kernel's path as given
+    double epoch_jd = 0;              // -e's date, TT Julian Day (taken as TDB)
 };
 
 // A line held until it is known whether it was header.  One with an orbit
@@ -79,6 +88,7 @@ struct Import {
     // the only memory that grows with the input.
     std::unordered_set<std::uint64_t> names_written;
     KeptBody kept;
+    SpkKernel kernel; // open with -e
     char text[element_text_size];
     PendingFile pending[files_per_batch];
     int pending_count;
@@ -192,7 +202,7 @@ void place_batch(Import& run) {
 }
 
 void write_body(Import& run, const Source& source, long line, const MpcOrbit& orbit,
-                const char* text, std::size_t length) {
+                const char* text, std::size_t length, double moved_from_jd) {
     char name[NAME_MAX + 1];
     if (!body_file_name(orbit, run.options.given_name, name, sizeof name)) {
         line_error(run, source, line, nameless_body_reason);
@@ -210,7 +220,7 @@ void write_body(Import& run, const Source& source, long line, const MpcOrbit& or
         target_error(run, source.label, line, name, state);
         return;
     }
-    const std::size_t file_length = element_file_text(orbit, text, length, run.text);
+    const std::size_t file_length = element_file_text(orbit, text, length, moved_from_jd, run.text);
     int error = 0;
     const int slot = stage_element_file(run.text, file_length, &error);
     if (slot < 0) {
@@ -229,11 +239,52 @@ void write_body(Import& run, const Source& source, long line, const MpcOrbit& or
     }
 }
 
+// With -e, the orbit moved to its date: false, the line reported, if it
+// cannot be; a close approach on the way is warned of.
+bool moved_orbit(Import& run, const Source& source, long line, const MpcOrbit& orbit,
+                 MpcOrbit* moved) {
+    MovedOrbit result;
+    std::string error;
+    if (!move_orbits(&run.kernel, &orbit, 1, run.options.epoch_jd, &result, &error)) {
+        result.reason = error;
+    }
+    if (!result.reason.empty() || !result.moved) {
+        line_error(run, source, line, result.reason.c_str());
+        return false;
+    }
+    if (!(result.elements.eccentricity < 1)) {
+        line_error(run, source, line,
+                   "at the date the orbit is parabolic or hyperbolic (e >= 1): orbpos computes "
+                   "ellipses only");
+        return false;
+    }
+    if (result.close_approach) {
+        message("%s:%ld: warning: %s, between the line's epoch and the date: the elements at the "
+                "date are only as good as the line's orbit through that encounter",
+                source.label, line, close_approach_text(result).c_str());
+    }
+    *moved = moved_mpc_orbit(orbit, result.elements);
+    return true;
+}
+
+// Writes the orbit's file, moved to -e's date if given.
+void convert_body(Import& run, const Source& source, long line, const MpcOrbit& orbit,
+                  const char* text, std::size_t length) {
+    if (run.options.epoch_text == nullptr) {
+        write_body(run, source, line, orbit, text, length, 0);
+        return;
+    }
+    MpcOrbit moved = {};
+    if (moved_orbit(run, source, line, orbit, &moved)) {
+        write_body(run, source, line, moved, text, length, orbit.epoch_jd);
+    }
+}
+
 void take_orbit(Import& run, const Source& source, const MpcOrbit& orbit, const char* text,
                 std::size_t length) {
     ++run.bodies;
     if (run.options.given_name == nullptr) {
-        write_body(run, source, source.line_number, orbit, text, length);
+        convert_body(run, source, source.line_number, orbit, text, length);
         return;
     }
     if (run.bodies > 1) {
@@ -327,11 +378,12 @@ void import_file(Import& run, const char* path) {
     close_named_input(input);
 }
 
-constexpr const char* usage = "usage: orbpos-import [-d dir] [-n name] [-f] [file ...]";
+constexpr const char* usage =
+    "usage: orbpos-import [-d dir] [-n name] [-f] [-e date [-K kernel]] [file ...]";
 
 bool read_options(Options& options, int argc, char* argv[]) {
     int option = 0;
-    while ((option = next_option(argc, argv, "d:n:f", usage)) != -1) {
+    while ((option = next_option(argc, argv, "d:n:fe:K:", usage)) != -1) {
         switch (option) {
         case 'd':
             options.directory = optarg;
@@ -342,9 +394,43 @@ bool read_options(Options& options, int argc, char* argv[]) {
         case 'f':
             options.replace = true;
             break;
+        case 'e':
+            options.epoch_text = optarg;
+            break;
+        case 'K':
+            options.kernel = optarg;
+            break;
         default:
             return false;
         }
+    }
+    return options.kernel == nullptr || options.epoch_text != nullptr; // -K only with -e
+}
+
+// With -e: its date read and the planetary kernel open and covering it.
+bool kernel_usable(Import& run) {
+    Options& options = run.options;
+    if (options.epoch_text == nullptr) {
+        return true;
+    }
+    if (const char* reason = read_tt_date_text(options.epoch_text, &options.epoch_jd)) {
+        message("-e: %s: %s", options.epoch_text, reason);
+        return false;
+    }
+    std::string path;
+    std::string error;
+    if (!find_kernel(options.kernel, &path, &error)) {
+        message("%s", error.c_str());
+        return false;
+    }
+    if (!open_spk_kernel(path.c_str(), &run.kernel, &error)) {
+        message("%s: %s", path.c_str(), error.c_str());
+        return false;
+    }
+    if (!kernel_covers_perturbers(run.kernel, options.epoch_jd, options.epoch_jd)) {
+        message("%s: the planetary kernel does not cover the date of -e (TT JD %.6f)", path.c_str(),
+                options.epoch_jd);
+        return false;
     }
     return true;
 }
@@ -400,8 +486,8 @@ int finish(Import& run) {
     if (run.options.given_name != nullptr && run.kept.present) {
         static Source source; // only its label is read
         source.label = run.kept.label;
-        write_body(run, source, run.kept.line_number, run.kept.orbit, run.kept.line,
-                   run.kept.line_length);
+        convert_body(run, source, run.kept.line_number, run.kept.orbit, run.kept.line,
+                     run.kept.line_length);
     }
     place_batch(run);
     if (run.listing_failed) {
@@ -418,7 +504,8 @@ int run_import(int argc, char* argv[]) {
     if (!read_options(run.options, argc, argv)) {
         return usage_error(usage);
     }
-    if (!directory_usable(run.options.directory) || !given_name_usable(run.options)) {
+    if (!directory_usable(run.options.directory) || !given_name_usable(run.options) ||
+        !kernel_usable(run)) {
         return status_failure;
     }
     install_temporary_file_cleanup();

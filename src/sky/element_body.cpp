@@ -76,8 +76,10 @@ bool plain_position(const ElementSet& elements, double tt_jd, double xyz[3]) {
 
 } // namespace
 
-void element_body_position(const void* body, double tt_jd, double ecliptic_au[3]) {
-    const HelioPosition p = compute_position(*static_cast<const ElementSet*>(body), tt_jd);
+void element_body_position(const void* body, double tt_jd, double days_after,
+                           double ecliptic_au[3]) {
+    const HelioPosition p =
+        compute_position(*static_cast<const ElementSet*>(body), tt_jd + days_after);
     const double longitude = p.longitude * radians_per_degree;
     const double latitude = p.latitude * radians_per_degree;
     const double in_plane = p.radius * std::cos(latitude);

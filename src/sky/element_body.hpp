@@ -8,9 +8,10 @@ namespace orbpos {
 // orbpos's own position (compute_position: lambda, beta in degrees, R in
 // au) as heliocentric ecliptic-J2000 x, y, z in au.  A BodyPositionFn.
 //   body         the ElementSet
-//   tt_jd        the date, TT, Julian Day, days
+//   tt_jd, days_after  the date, TT, their sum as one Julian Day, days
 //   ecliptic_au  the position, au
-void element_body_position(const void* body, double tt_jd, double ecliptic_au[3]);
+void element_body_position(const void* body, double tt_jd, double days_after,
+                           double ecliptic_au[3]);
 
 // The body's displacement between two close dates (a minute apart): the
 // same orbit and the same formulas as compute_position, in plain double,

@@ -3,6 +3,7 @@
 #include "astrometry/horizontal.hpp"
 #include "astrometry/observer.hpp"
 #include "astrometry/observer_grid.hpp"
+#include "astrometry/sky_kernel.hpp"
 #include "astrometry/sky_place.hpp"
 #include "astrometry/sky_row.hpp"
 #include "astrometry/sky_time.hpp"
@@ -15,6 +16,7 @@
 #include "base/table_span.hpp"
 #include "elements/element_notes.hpp"
 #include "sky/element_body.hpp"
+#include "sky/kernel_search.hpp"
 #include "sky/observatory_list.hpp"
 #include "span/span_command.hpp"
 #include "survey/catalogue.hpp"
@@ -26,6 +28,7 @@
 #include <cstring>
 #include <limits>
 #include <sched.h>
+#include <string>
 #include <thread>
 #include <unistd.h>
 
@@ -33,9 +36,12 @@ namespace orbpos {
 namespace {
 
 constexpr const char* usage =
-    "usage: orbpos-sky [-a] [-s lon,lat[,height]] [-T UTC|TT] [-u dut1] [-x] file date [end step]\n"
-    "       orbpos-sky [-a] [-s lon,lat[,height]] [-T UTC|TT] [-u dut1] [-x] -c catalogue\n"
-    "                  [-r ra,dec,radius] [-m magnitude] [-j threads] date";
+    "usage: orbpos-sky [-a] [-e kernel] [-s site] [-T UTC|TT] [-u dut1] [-x] [-H [-R air]]\n"
+    "                  file date [end step]\n"
+    "       orbpos-sky [-a] [-e kernel] [-s site] [-T UTC|TT] [-u dut1] [-x] [-H [-R air]]\n"
+    "                  -b body date [end step]\n"
+    "       orbpos-sky [-a] [-e kernel] [-s site] [-T UTC|TT] [-u dut1] [-x]\n"
+    "                  -c catalogue [-r ra,dec,radius] [-m magnitude] [-j threads] date";
 
 // Rows computed under one trapped step: enough to make the trap's set-up
 // cost nothing, few enough that a break is seen promptly.
@@ -77,12 +83,15 @@ enum class SkyOwn {
     bad_utc_ut1,
     bad_field,
     bad_limit,
-    bad_threads
+    bad_threads,
+    bad_kernel // the kernel cannot be read: its reason in kernel_error
 };
 
 // Ordered by size, the flags last, to pack.
 struct Options {
     double ut1_minus_utc_s;
+    const char* kernel_path;        // -e, or nullptr
+    const char* body_name;          // -b, or nullptr
     const char* ut1_minus_utc_text; // -u's argument, or nullptr
     // The catalogue mode's: -c, -r, -m, -j.
     const char* catalogue;
@@ -125,6 +134,10 @@ struct Sky {
     int catalogue_status;
     Batch batch;
     SpanRun run;
+    SkyKernel kernel;
+    bool has_kernel;
+    KernelBody body; // -b's body: the rows are its places
+    std::string kernel_error;
     // The place of a body within the Earth, and what is said of it (written
     // once the rows before it are out).
     SkyPlace within_earth_place;
@@ -139,13 +152,17 @@ SkyPlace place_at(Sky& sky, double julian_day, double* tt_jd, HorizontalPlace* h
                              : sky_tt_time_of(julian_day, 0.0, options.scale);
     EarthSample earth = {};
     RotationSample rotation = {};
-    observer_grid_samples(sky.grid, time.tt_jd1, time.tt_jd2, &earth, &rotation);
+    if (!observer_grid_samples(sky.grid, time.tt_jd1, time.tt_jd2, &earth, &rotation)) {
+        return SkyPlace{}; // the kernel failed: compute_batch says so
+    }
     const SkyObservers observers =
         observers_from_samples(time, earth, rotation, site, options.apparent);
     *tt_jd = observers.now.tt_jd;
     const SkyPlace place =
-        place_body(observers.now, observers.minute_later, element_body_position, &sky.elements,
-                   sky.magnitude, &sky.track, element_body_motion);
+        sky.options.body_name != nullptr
+            ? place_kernel_body(observers.now, observers.minute_later, sky.body, &sky.track)
+            : place_body(observers.now, observers.minute_later, element_body_position,
+                         &sky.elements, sky.magnitude, &sky.track, element_body_motion);
     if (options.horizontal && site != nullptr) {
         HorizonFrame frame = {};
         begin_horizon_frame(time, earth, rotation, *site,
@@ -163,6 +180,10 @@ void compute_batch(void* command, SpanBatch& batch) {
         const double jd = table_row_jd(sky.run.span, batch.first_row + i);
         sky.batch.julian_days[i] = jd;
         sky.batch.places[i] = place_at(sky, jd, &sky.batch.tt_jds[i], &sky.batch.horizontal[i]);
+        if (sky.kernel.failed) {
+            batch.failure = sky.kernel.failure.c_str();
+            return;
+        }
         if (!sky.batch.places[i].light_time_settled) {
             batch.failure = light_time_unsettled_reason;
             return;
@@ -293,6 +314,12 @@ SpanOutcome read_option(Sky& sky, int option) {
     case 'x':
         options.sexagesimal = true;
         return SpanOutcome::written;
+    case 'e':
+        options.kernel_path = optarg;
+        return SpanOutcome::written;
+    case 'b':
+        options.body_name = optarg;
+        return SpanOutcome::written;
     case 'H':
         options.horizontal = true;
         return SpanOutcome::written;
@@ -410,7 +437,7 @@ SpanOutcome read_arguments(Sky& sky, int argc, char* argv[]) {
     sky.options.scale = TimeScale::utc;
     int option = 0;
     const char* site_argument = nullptr;
-    while ((option = next_option(argc, argv, "ac:Hj:m:R:r:s:T:u:x", usage)) != -1) {
+    while ((option = next_option(argc, argv, "ab:c:e:Hj:m:R:r:s:T:u:x", usage)) != -1) {
         const SpanOutcome read = read_option(sky, option);
         if (read != SpanOutcome::written) {
             return read;
@@ -438,10 +465,16 @@ SpanOutcome read_arguments(Sky& sky, int argc, char* argv[]) {
         return SpanOutcome::usage; // the catalogue's rows have no horizontal columns
     }
     if (sky.options.catalogue != nullptr) {
-        return operands == 1 ? read_date(sky, argv[optind], &sky.catalogue_jd) : SpanOutcome::usage;
+        return operands == 1 && sky.options.body_name == nullptr
+                   ? read_date(sky, argv[optind], &sky.catalogue_jd)
+                   : SpanOutcome::usage;
     }
     if (sky.options.has_field || sky.options.has_limit || sky.options.threads != 0) {
         return SpanOutcome::usage; // only with -c
+    }
+    if (sky.options.body_name != nullptr) {
+        return operands == 1 || operands == 3 ? read_span(sky, argv + optind, operands)
+                                              : SpanOutcome::usage;
     }
     if (operands != 2 && operands != 4) {
         return SpanOutcome::usage;
@@ -525,9 +558,13 @@ SpanOutcome compute_and_write_rows(Sky& sky) {
         const SkyTime first = sky_tt_time_of(span.start_jd, 0.0, sky.options.scale);
         const double step_days =
             span.rows > 1 ? span.step_days : std::numeric_limits<double>::infinity();
+        const SkyTime last =
+            sky_tt_time_of(table_row_jd(span, span.rows - 1), 0.0, sky.options.scale);
         observer_grid_begin(sky.grid, first.tt_jd1, first.tt_jd2, step_days,
                             needs_rotation(sky.options.has_site ? &sky.options.site : nullptr,
-                                           sky.options.apparent));
+                                           sky.options.apparent),
+                            sky.has_kernel ? &sky.kernel : nullptr, last.tt_jd1 + last.tt_jd2);
+        warn_earth_from_series(sky.has_kernel ? &sky.kernel : nullptr, first, last);
     }
     sky.ahead_threads = std::min(default_threads(), earth_ahead_threads_max);
     const AheadWaited waited(sky);
@@ -542,7 +579,7 @@ SpanOutcome compute_and_write_rows(Sky& sky) {
     return outcome;
 }
 
-CatalogueRequest catalogue_request(const Options& options, double julian_day) {
+CatalogueRequest catalogue_request(const Options& options, double julian_day, SkyKernel* kernel) {
     CatalogueRequest request = {};
     request.path = options.catalogue;
     request.apparent = options.apparent;
@@ -556,7 +593,13 @@ CatalogueRequest catalogue_request(const Options& options, double julian_day) {
     request.has_limit = options.has_limit;
     request.magnitude_limit = options.magnitude_limit;
     request.threads = options.threads != 0 ? options.threads : default_threads();
+    request.kernel = kernel;
     return request;
+}
+
+// The TT of a row of the span.
+SkyTime span_time(const Sky& sky, std::int64_t row) {
+    return sky_tt_time_of(table_row_jd(sky.run.span, row), 0.0, sky.options.scale);
 }
 
 SpanOutcome run_steps(Sky& sky, int argc, char* argv[]) {
@@ -564,18 +607,36 @@ SpanOutcome run_steps(Sky& sky, int argc, char* argv[]) {
     if (arguments != SpanOutcome::written) {
         return arguments;
     }
+    if (!open_found_kernel(sky.options.kernel_path, &sky.kernel, &sky.has_kernel,
+                           &sky.kernel_error)) {
+        sky.own = SkyOwn::bad_kernel;
+        return SpanOutcome::own;
+    }
     if (sky.options.catalogue != nullptr) {
-        sky.catalogue_status = run_catalogue(catalogue_request(sky.options, sky.catalogue_jd));
+        const GivenDate date = {sky.catalogue_jd, 0.0};
+        const SkyTime time = sky_tt_time_of(date.jd1, date.jd2, sky.options.scale);
+        warn_earth_from_series(sky.has_kernel ? &sky.kernel : nullptr, time, time);
+        sky.catalogue_status = run_catalogue(catalogue_request(
+            sky.options, sky.catalogue_jd, sky.has_kernel ? &sky.kernel : nullptr));
         sky.own = SkyOwn::catalogue_run;
         return SpanOutcome::own;
     }
-    ElementNotes notes = {};
-    const SpanOutcome elements = read_span_elements(sky.run, &notes);
-    if (elements != SpanOutcome::written) {
-        return elements;
+    if (sky.options.body_name != nullptr) {
+        if (!choose_kernel_body(sky.options.body_name, sky.has_kernel ? &sky.kernel : nullptr,
+                                span_time(sky, 0), span_time(sky, sky.run.span.rows - 1), &sky.body,
+                                &sky.kernel_error)) {
+            sky.own = SkyOwn::bad_kernel;
+            return SpanOutcome::own;
+        }
+    } else {
+        ElementNotes notes = {};
+        const SpanOutcome elements = read_span_elements(sky.run, &notes);
+        if (elements != SpanOutcome::written) {
+            return elements;
+        }
+        sky.elements = sky.run.file.elements;
+        sky.magnitude = magnitude_of(notes);
     }
-    sky.elements = sky.run.file.elements;
-    sky.magnitude = magnitude_of(notes);
     begin_output();
     sky.run.out.used = format_sky_header(row_format(sky.options), sky.run.out.block);
     if (sky.options.horizontal) {
@@ -653,6 +714,9 @@ int report_own(const void* command) {
         message("%s: the number of threads is not a whole number from 1 to %d", argument,
                 catalogue_threads_max);
         break;
+    case SkyOwn::bad_kernel:
+        message("%s", sky.kernel_error.c_str());
+        break;
     }
     return status_failure;
 }
@@ -669,7 +733,12 @@ int run_sky(int argc, char* argv[]) {
     sky.run.put_jd = put_shortest;
     sky.run.report_own = report_own;
     sky.run.command = &sky;
-    return report_span_outcome(sky.run, run_steps(sky, argc, argv));
+    const SpanOutcome outcome = run_steps(sky, argc, argv);
+    const int status = report_span_outcome(sky.run, outcome);
+    if (outcome == SpanOutcome::not_found) {
+        hint_kernel_body(sky.run.file_argument);
+    }
+    return status;
 }
 
 } // namespace orbpos

@@ -3,7 +3,6 @@
 #include "astrometry/sky_place.hpp"
 #include "base/constants.hpp"
 #include "base/named_input.hpp"
-#include "catalogue/mpc_header.hpp"
 #include "catalogue/orbit_kind.hpp"
 #include "survey/catalogue_body.hpp"
 
@@ -14,11 +13,6 @@
 
 namespace orbpos {
 namespace {
-
-// The first block holds any header the rule allows.
-static_assert(mpc_header_lines_max <= static_cast<long>(block_lines_max) &&
-              mpc_header_bytes_max <= block_bytes);
-constexpr int header_scan_lines = static_cast<int>(mpc_header_lines_max);
 
 void refuse(ChunkResult& result, long index, const char* reason) {
     result.refusals.push_back(RefusedLine{index, result.reasons_text.size()});
@@ -185,49 +179,6 @@ void compute_line(const CatalogueSky& sky, const char* text, std::size_t length,
         RowMark{line + 1, result.orbit_lines, result.bodies, result.stale, result.refusals.size()});
 }
 
-// Which of the first lines are the catalogue's header, skipped silently.
-struct HeaderMarks {
-    bool header[header_scan_lines];
-};
-
-// The header by the rule of next_header_line: the lines before the dashes
-// but those with an orbit line's layout, which are refused all the same,
-// and those that could not be held whole.  The first block holds it.
-void mark_header(const TextBlock& block, HeaderMarks* marks) {
-    for (bool& mark : marks->header) {
-        mark = false;
-    }
-    MpcHeaderScan scan = {};
-    LineCursor cursor = first_line(block);
-    const char* text = nullptr;
-    std::size_t length = 0;
-    LineProblem problem = LineProblem::none;
-    for (int i = 0; i < header_scan_lines && next_line(cursor, &text, &length, &problem); ++i) {
-        const bool whole = problem == LineProblem::none;
-        switch (next_header_line(scan, text, length, !whole)) {
-        case HeaderLine::undecided: {
-            const MpcLineKind kind = whole ? mpc_line_kind(text, length) : MpcLineKind::other;
-            marks->header[i] =
-                whole && kind != MpcLineKind::minor_planet && kind != MpcLineKind::comet;
-            break;
-        }
-        case HeaderLine::header_end:
-            marks->header[i] = true;
-            return;
-        case HeaderLine::no_header:
-        case HeaderLine::after:
-            for (bool& mark : marks->header) {
-                mark = false;
-            }
-            return;
-        }
-    }
-    // The block ended before a verdict: the input has no header.
-    for (bool& mark : marks->header) {
-        mark = false;
-    }
-}
-
 } // namespace
 
 void compute_block(const CatalogueSky& sky, const TextBlock& block, bool first,
@@ -252,7 +203,7 @@ void compute_block(const CatalogueSky& sky, const TextBlock& block, bool first,
     LineProblem problem = LineProblem::none;
     for (long i = 0; next_line(cursor, &text, &length, &problem); ++i) {
         ++result.lines;
-        if (first && i < header_scan_lines && marks.header[i]) {
+        if (first && i < header_marks_lines && marks.header[i]) {
             continue;
         }
         compute_line(sky, text, length, problem, i, result);

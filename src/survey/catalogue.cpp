@@ -1,5 +1,6 @@
 #include "survey/catalogue.hpp"
 
+#include "astrometry/sky_kernel.hpp"
 #include "base/console_break.hpp"
 #include "base/exit_status.hpp"
 #include "base/message.hpp"
@@ -49,13 +50,17 @@ WriteResult write_slot(void* context, void* item) {
     return write_chunk(*run.writer, static_cast<Slot*>(item)->result);
 }
 
-CatalogueSky sky_of(const CatalogueRequest& request) {
+// The date's observers; *kernel_failed set where the kernel covers the
+// date but cannot be read (its reason in the kernel).
+CatalogueSky sky_of(const CatalogueRequest& request, bool* kernel_failed) {
     CatalogueSky sky = {};
     const SkyTime time =
         sky_time_of(request.date.jd1, request.date.jd2, request.scale, request.ut1_minus_utc_s);
     // The observers as orbpos-sky's single-file mode makes them, so the
     // rows are the same.
-    const SkyObservers observers = compute_observers(time, request.site, request.apparent);
+    SkyObservers observers = {};
+    *kernel_failed =
+        !compute_observers_from(time, request.site, request.apparent, request.kernel, &observers);
     sky.now = observers.now;
     sky.minute_later = observers.minute_later;
     sky.format = SkyRowFormat{request.sexagesimal, request.scale == TimeScale::utc};
@@ -83,7 +88,12 @@ int run_catalogue(const CatalogueRequest& request) {
     }
     const auto reader = std::make_unique<BlockReader>();
     start_block_reader(input.text, reader.get());
-    const CatalogueSky sky = sky_of(request);
+    bool kernel_failed = false;
+    const CatalogueSky sky = sky_of(request, &kernel_failed);
+    if (kernel_failed) {
+        message("%s", request.kernel->failure.c_str());
+        return status_failure;
+    }
     Writer writer = {input.label, {}, 0, false};
     std::vector<std::unique_ptr<Slot>> slots;
     std::vector<void*> items;

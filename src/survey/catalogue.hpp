@@ -22,6 +22,7 @@ struct CatalogueRequest {
     bool has_limit;
     double magnitude_limit; // -m, magnitudes: rows at or brighter than it
     int threads;            // -j, from 1
+    SkyKernel* kernel;      // the planetary kernel, or nullptr: the Earth's source
 };
 
 // The most threads -j asks for.

@@ -29,10 +29,11 @@ bool catalogue_body_of(const MpcOrbit& orbit, CatalogueBody* body) {
                                    orbit.inclination_deg, &body->orbit);
 }
 
-void catalogue_body_position(const void* body, double tt_jd, double ecliptic_au[3]) {
+void catalogue_body_position(const void* body, double tt_jd, double days_after,
+                             double ecliptic_au[3]) {
     const CatalogueBody& b = *static_cast<const CatalogueBody*>(body);
-    b.has_state =
-        universal_position_near(b.orbit, tt_jd, &b.hint, ecliptic_au, b.state_velocity_au_per_day);
+    b.has_state = universal_position_near(b.orbit, tt_jd + days_after, &b.hint, ecliptic_au,
+                                          b.state_velocity_au_per_day);
     if (!b.has_state) {
         for (int axis = 0; axis < 3; ++axis) {
             ecliptic_au[axis] = std::numeric_limits<double>::quiet_NaN();

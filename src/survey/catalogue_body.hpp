@@ -35,7 +35,8 @@ bool catalogue_body_of(const MpcOrbit& orbit, CatalogueBody* body);
 //   body         a CatalogueBody
 //   tt_jd        the date, TT, Julian Day, days
 //   ecliptic_au  returned, au
-void catalogue_body_position(const void* body, double tt_jd, double ecliptic_au[3]);
+void catalogue_body_position(const void* body, double tt_jd, double days_after,
+                             double ecliptic_au[3]);
 
 // The body's displacement between two dates near its last computed
 // position, from that position's velocity and the Sun's pull on it:

@@ -1,6 +1,8 @@
 #include "survey/catalogue_lines.hpp"
 
 #include "base/console_break.hpp"
+#include "catalogue/mpc_header.hpp"
+#include "catalogue/mpc_orbit.hpp"
 
 #include <cerrno>
 #include <cstring>
@@ -143,6 +145,45 @@ bool next_line(LineCursor& cursor, const char** text, std::size_t* length, LineP
         *problem = LineProblem::nul_byte;
     }
     return true;
+}
+
+static_assert(header_marks_lines == mpc_header_lines_max &&
+              mpc_header_lines_max <= static_cast<long>(block_lines_max) &&
+              mpc_header_bytes_max <= block_bytes);
+
+void mark_header(const TextBlock& block, HeaderMarks* marks) {
+    for (bool& mark : marks->header) {
+        mark = false;
+    }
+    MpcHeaderScan scan = {};
+    LineCursor cursor = first_line(block);
+    const char* text = nullptr;
+    std::size_t length = 0;
+    LineProblem problem = LineProblem::none;
+    for (int i = 0; i < header_marks_lines && next_line(cursor, &text, &length, &problem); ++i) {
+        const bool whole = problem == LineProblem::none;
+        switch (next_header_line(scan, text, length, !whole)) {
+        case HeaderLine::undecided: {
+            const MpcLineKind kind = whole ? mpc_line_kind(text, length) : MpcLineKind::other;
+            marks->header[i] =
+                whole && kind != MpcLineKind::minor_planet && kind != MpcLineKind::comet;
+            break;
+        }
+        case HeaderLine::header_end:
+            marks->header[i] = true;
+            return;
+        case HeaderLine::no_header:
+        case HeaderLine::after:
+            for (bool& mark : marks->header) {
+                mark = false;
+            }
+            return;
+        }
+    }
+    // The block ended before a verdict: the input has no header.
+    for (bool& mark : marks->header) {
+        mark = false;
+    }
 }
 
 } // namespace orbpos

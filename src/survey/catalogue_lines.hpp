@@ -68,4 +68,18 @@ LineCursor first_line(const TextBlock& block);
 // the last line.
 bool next_line(LineCursor& cursor, const char** text, std::size_t* length, LineProblem* problem);
 
+// The first block holds any header the rule of next_header_line allows.
+inline constexpr int header_marks_lines = 2048; // mpc_header_lines_max
+
+// Which of the first lines of a catalogue are its header, skipped silently.
+struct HeaderMarks {
+    bool header[header_marks_lines];
+};
+
+// The header by the rule of next_header_line (catalogue/mpc_header): the
+// lines before the dashes but those with an orbit line's layout, which are
+// refused all the same, and those that could not be held whole.
+//   block  the catalogue's first block, which holds any header
+void mark_header(const TextBlock& block, HeaderMarks* marks);
+
 } // namespace orbpos

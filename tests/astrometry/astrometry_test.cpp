@@ -90,6 +90,35 @@ TEST(SkyTime, TtIsTakenAsGivenAndUt1FollowsUtc) {
     EXPECT_NEAR(-0.5, ((utc.ut1_jd1 - 2461394.5) + utc.ut1_jd2) * 86400, 1e-5);
 }
 
+// TDB - TT from the short series against ERFA's full one (eraDtdb,
+// geocentric, whose topocentric terms vanish there): within 10 us over the
+// kernel's years, and the annual term's sign and size by hand (1.657 ms
+// times the sine of the Earth's mean anomaly, 357.5 degrees at J2000: its
+// largest in early April, its least in early October); TT taken for TDB
+// would miss by up to 1.7 ms.
+TEST(SkyTime, TdbMinusTtWithinTenMicrosecondsOfTheFullSeries) {
+    struct Case {
+        double tt_jd;
+        const char* why;
+    };
+    const Case cases[] = {
+        {2396758.5, "1850-01-01, the kernel's start"},
+        {2451545.0, "J2000"},
+        {2451637.5, "2000-04-02, near the annual term's peak"},
+        {2451820.5, "2000-10-01, near its trough"},
+        {2461394.5, "2027-01-01"},
+        {2506331.5, "2150-01-01, the kernel's end"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        const double full_s = eraDtdb(c.tt_jd, 0.0, 0.0, 0.0, 0.0, 0.0);
+        EXPECT_NEAR(full_s, orbpos::tdb_minus_tt_s(c.tt_jd, 0.0), 10e-6);
+        EXPECT_NEAR(full_s, orbpos::tdb_minus_tt_s(c.tt_jd - 0.25, 0.25), 10e-6) << "two parts";
+    }
+    EXPECT_GT(orbpos::tdb_minus_tt_s(2451637.5, 0.0), 1.6e-3);
+    EXPECT_LT(orbpos::tdb_minus_tt_s(2451820.5, 0.0), -1.6e-3);
+}
+
 TEST(SkyTime, DatesThatAreRefused) {
     struct Case {
         const char* text;
@@ -263,10 +292,10 @@ TEST(SkyRow, ShortestInFullIsTheLibrarysFixedForm) {
 
 // A body held 0.05 au from the geocentre along the ICRF x-axis (RA 0,
 // Dec 0), moving with the Earth.
-void near_body(const void* /*body*/, double tt_jd, double ecliptic_au[3]) {
+void near_body(const void* /*body*/, double tt_jd, double days_after, double ecliptic_au[3]) {
     double helio[2][3];
     double bary[2][3];
-    (void)eraEpv00(tt_jd, 0.0, helio, bary);
+    (void)eraEpv00(tt_jd, days_after, helio, bary);
     const double eps = 84381.448 / arcsec_per_radian;
     const double equator[3] = {helio[0][0] + 0.05, helio[0][1], helio[0][2]};
     ecliptic_au[0] = equator[0];
@@ -609,7 +638,7 @@ TEST(SkyLightTime, SolvesItsEquationToTheOrbitItself) {
                                none, t, t == &moving ? element_body_motion : nullptr);
                 const double tau = place.light_time_min / 1440;
                 double ecliptic[3];
-                element_body_position(&orbit, observers.now.tt_jd - tau, ecliptic);
+                element_body_position(&orbit, observers.now.tt_jd - tau, 0.0, ecliptic);
                 double helio[3];
                 ecliptic_to_icrf(ecliptic, helio);
                 double toward[3];
@@ -655,8 +684,8 @@ TEST(SkyMotion, DisplacementOverAMinuteIsTheOrbitsOwn) {
             ASSERT_TRUE(element_body_motion(&orbit, from, to, moved));
             double a[3];
             double b[3];
-            element_body_position(&orbit, from, a);
-            element_body_position(&orbit, to, b);
+            element_body_position(&orbit, from, 0.0, a);
+            element_body_position(&orbit, to, 0.0, b);
             const double r = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
             for (int i = 0; i < 3; ++i) {
                 EXPECT_NEAR(b[i] - a[i], moved[i], 5e-15 * r) << i;

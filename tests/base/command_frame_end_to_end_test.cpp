@@ -27,17 +27,19 @@ struct Companion {
 const Companion companions[] = {
     {ORBPOS_TABLE_BINARY, "orbpos-table", "usage: orbpos-table [-E] file start end step\n"},
     {ORBPOS_IMPORT_BINARY, "orbpos-import",
-     "usage: orbpos-import [-d dir] [-n name] [-f] [file ...]\n"},
+     "usage: orbpos-import [-d dir] [-n name] [-f] [-e date [-K kernel]] [file ...]\n"},
     {ORBPOS_FIT_BINARY, "orbpos-fit",
      "usage: orbpos-fit [-o file] [-k degree] [-e epoch] [-c comment] table\n"
      "       orbpos-fit [-o file] [-k degree] [-e epoch] [-c comment] [-K kernel] -b body "
      "start end\n"
      "                  [step]\n"},
     {ORBPOS_SKY_BINARY, "orbpos-sky",
-     "usage: orbpos-sky [-a] [-s lon,lat[,height]] [-T UTC|TT] [-u dut1] [-x] file date [end "
-     "step]\n"
-     "       orbpos-sky [-a] [-s lon,lat[,height]] [-T UTC|TT] [-u dut1] [-x] -c catalogue\n"
-     "                  [-r ra,dec,radius] [-m magnitude] [-j threads] date\n"},
+     "usage: orbpos-sky [-a] [-e kernel] [-s site] [-T UTC|TT] [-u dut1] [-x] [-H [-R air]]\n"
+     "                  file date [end step]\n"
+     "       orbpos-sky [-a] [-e kernel] [-s site] [-T UTC|TT] [-u dut1] [-x] [-H [-R air]]\n"
+     "                  -b body date [end step]\n"
+     "       orbpos-sky [-a] [-e kernel] [-s site] [-T UTC|TT] [-u dut1] [-x]\n"
+     "                  -c catalogue [-r ra,dec,radius] [-m magnitude] [-j threads] date\n"},
 };
 
 ProcessResult run(const std::string& binary, const std::vector<std::string>& args,

@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     }
     static char text[orbpos::element_text_size];
-    const std::size_t length = orbpos::element_file_text(orbit, line, size, text);
+    const std::size_t length = orbpos::element_file_text(orbit, line, size, 0, text);
     if (length > sizeof text) {
         std::abort();
     }

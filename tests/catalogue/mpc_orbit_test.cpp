@@ -296,7 +296,7 @@ TEST(MpcOrbit, MagnitudeParameters) {
         }
         static char text[orbpos::element_text_size];
         const std::size_t length =
-            orbpos::element_file_text(orbit, c.line.data(), c.line.size(), text);
+            orbpos::element_file_text(orbit, c.line.data(), c.line.size(), 0, text);
         const std::string written(text, length);
         if (c.comment != nullptr) {
             EXPECT_NE(std::string::npos, written.find(std::string("\n") + c.comment)) << written;
@@ -396,7 +396,8 @@ TEST(MpcOrbit, ControlBytesInTheLineStayInTheComments) {
         MpcOrbit orbit;
         ASSERT_EQ(nullptr, read(line, &orbit));
         static char text[orbpos::element_text_size];
-        const std::size_t length = orbpos::element_file_text(orbit, line.data(), line.size(), text);
+        const std::size_t length =
+            orbpos::element_file_text(orbit, line.data(), line.size(), 0, text);
         const std::string written(text, length);
         EXPECT_EQ(std::string::npos, written.find_first_of("\x1A\r\x1B")) << written;
         orbpos::ElementParser parser;

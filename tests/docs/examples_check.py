@@ -2,7 +2,7 @@
 run it, against the output the document shows, byte for byte.
 
     /usr/bin/python3 tests/docs/examples_check.py SOURCE_DIR ORBPOS ORBPOS_TABLE \
-        ORBPOS_IMPORT ORBPOS_FIT ORBPOS_SKY
+        ORBPOS_IMPORT ORBPOS_FIT ORBPOS_SKY ORBPOS_EPOCH
 
 An example is a command line beginning with "$ " in a code block: in the
 README, a block indented by four spaces or fenced by ```; in a manual page,
@@ -67,9 +67,9 @@ import sys
 import tempfile
 
 
-DOCUMENTS = ["README.md", "orbpos.1", "orbpos-table.1", "orbpos-import.1", "orbpos-fit.1",
+DOCUMENTS = ["README.md", "orbpos.1", "orbpos-table.1", "orbpos-import.1", "orbpos-fit.1", "orbpos-epoch.1",
              "orbpos-sky.1"]
-COMMANDS = ["orbpos", "orbpos-table", "orbpos-import", "orbpos-fit", "orbpos-sky"]
+COMMANDS = ["orbpos", "orbpos-table", "orbpos-import", "orbpos-fit", "orbpos-sky", "orbpos-epoch"]
 SHORTENED = "..."
 SHORTENED_LINE = " ..."
 INSTALLED_ELEMENTS = "/usr/share/orbpos/elements"

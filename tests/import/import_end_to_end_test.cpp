@@ -403,8 +403,8 @@ TEST_F(Import, StandardInputAndSurroundingsThatFail) {
         std::string err;
     };
     const Case cases[] = {
-        {{"-x"}, "usage: orbpos-import [-d dir] [-n name] [-f] [file ...]\n"},
-        {{"-d"}, "usage: orbpos-import [-d dir] [-n name] [-f] [file ...]\n"},
+        {{"-x"}, "usage: orbpos-import [-d dir] [-n name] [-f] [-e date [-K kernel]] [file ...]\n"},
+        {{"-d"}, "usage: orbpos-import [-d dir] [-n name] [-f] [-e date [-K kernel]] [file ...]\n"},
         {{"-d", "missing", "one.txt"}, "orbpos-import: missing: No such file or directory\n"},
         {{"-d", "one.txt", "one.txt"}, "orbpos-import: one.txt: Not a directory\n"},
         {{"-d", "/proc", "one.txt"}, "orbpos-import: /proc/CERES.KPL: No such file or directory\n"},

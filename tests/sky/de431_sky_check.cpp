@@ -8,9 +8,10 @@
 // (a) The same elements: bodies on fixed Keplerian orbits, given to
 //     orbpos-sky as element files and to the library as fictitious bodies
 //     (its seorbel.txt, in a temporary directory).  Only the chain
-//     differs: within 0.01" plus the Earth's 11 km (eraEpv00 against
-//     DE431) seen at the body's distance; and, astrometric, within 1 mas
-//     of the library's orbit seen from eraEpv00's Earth.
+//     differs: within 0.01" plus the shipped kernel's Earth's 3 m (its fit
+//     to the library's DE431, docs/ELEMENT-DATA.md) seen at the body's
+//     distance; and, astrometric, within 1 mas of the library's orbit seen
+//     from the library's own barycentric Earth.
 // (b) The shipped yearly sets, Mercury to Pluto, through each calendar
 //     year of a sample (sky_checked_years): within each file's measured error
 //     (tests/fit/yearly_measured.txt: the angle in the year times r, and the radius error, seen at
@@ -18,6 +19,9 @@
 // (c) Ceres, Pallas, Juno and Vesta from their Minor Planet Center lines,
 //     through orbpos-import, against the library's DE431-integrated
 //     orbits: within 2" from 30 days before their epoch to 30 after.
+// (d) The Sun, the Moon and the planets by name from the shipped kernel
+//     (-b), astrometric and apparent, against the library's own places:
+//     within 1 mas, the Moon 2 mas.
 //
 //   orbpos_de431_sky ORBPOS_SKY ORBPOS_IMPORT ELEMENTS_DIR YEARLY_MEASURED [--table]
 //
@@ -53,14 +57,16 @@ constexpr double km_per_au = 149597870.7;
 // k / a^1.5 (the Sun's mass alone), and so do the element files written here.
 constexpr double gauss_k = 0.01720209895;
 
-// The chain's own allowance, and the Earth's: eraEpv00 is within 11 km of
-// DE431's Earth over 1900-2100.  The allowance also covers the library's
+// The chain's own allowance, and the Earth's: orbpos-sky reads the Earth
+// from the shipped kernel, within 2.1 m of the library's DE431 Earth (the
+// Earth-Moon barycentre's 1.77 m and the Earth's 0.31 m about it, the
+// kernel's own check).  The allowance also covers the library's
 // own light-time for fictitious bodies, which lies up to 0.007" from a
 // barycentric solution of the same orbit seen from DE431's Earth (for the
 // orbit at Mercury's distance; as a step along the velocity would, off by
 // half the acceleration times tau squared, 5 km there).
 constexpr double chain_arcsec = 0.01;
-constexpr double earth_km = 11;
+constexpr double earth_km = 0.003;
 // Catalogue lines against the integrated orbits, within 30 days of the epoch.
 constexpr double catalogue_arcsec = 2;
 constexpr double catalogue_days = 30;
@@ -96,15 +102,20 @@ struct SkyRow {
 // apparent places there are not compared.
 constexpr double hidden_by_sun_deg = 0.5;
 
-// Runs orbpos-sky -T TT [-a] NAME START END STEP in dir; false with a
+// Runs orbpos-sky -T TT [-a] [-b] NAME START END STEP in dir (-b with
+// kernel_body: NAME is a body of the planetary kernel); false with a
 // message if it fails or its rows do not read.
 bool run_sky(const std::string& sky, const std::string& dir, const std::string& name, bool apparent,
-             double start, double end, double step, std::vector<SkyRow>* rows) {
+             double start, double end, double step, std::vector<SkyRow>* rows,
+             bool kernel_body = false) {
     orbpos_test::ProcessSetup setup;
     setup.cwd = dir;
     setup.args = {"-T", "TT"};
     if (apparent) {
         setup.args.emplace_back("-a");
+    }
+    if (kernel_body) {
+        setup.args.emplace_back("-b");
     }
     char span[3][32];
     (void)std::snprintf(span[0], sizeof span[0], "%.17g", start);
@@ -201,31 +212,40 @@ void note(Figure* figure, double arcsec, double bound, const std::string& where)
     }
 }
 
-// DE431's heliocentric Earth minus eraEpv00's, ICRF, au.
-void earth_difference(double tt_jd, double difference_au[3]) {
-    constexpr int flags = SEFLG_SWIEPH | SEFLG_HELCTR | SEFLG_TRUEPOS | SEFLG_J2000 | SEFLG_ICRS |
-                          SEFLG_EQUATORIAL | SEFLG_XYZ | SEFLG_NOABERR | SEFLG_NOGDEFL;
+// A body's barycentric position and velocity from the library at a TT
+// date, read at its TDB (ERFA's full series, geocentric) as the kernel's
+// Earth is, ICRF, au and au/day.
+void library_barycentric(int body, double tt_jd, double state[2][3]) {
+    const double jd = tt_jd + eraDtdb(tt_jd, 0.0, 0.0, 0.0, 0.0, 0.0) / ERFA_DAYSEC;
+    constexpr int flags = SEFLG_SWIEPH | SEFLG_BARYCTR | SEFLG_TRUEPOS | SEFLG_J2000 | SEFLG_ICRS |
+                          SEFLG_EQUATORIAL | SEFLG_XYZ | SEFLG_NOABERR | SEFLG_NOGDEFL |
+                          SEFLG_SPEED;
     double values[6];
     char error[AS_MAXCH] = "";
-    (void)swe_calc(tt_jd, SE_EARTH, flags, values, error);
-    double heliocentric[2][3];
-    double barycentric[2][3];
-    (void)eraEpv00(ERFA_DJM0, tt_jd - ERFA_DJM0, heliocentric, barycentric);
+    (void)swe_calc(jd, body, flags, values, error);
     for (int i = 0; i < 3; ++i) {
-        difference_au[i] = values[i] - heliocentric[0][i];
+        state[0][i] = values[i];
+        state[1][i] = values[i + 3];
     }
 }
 
 // The chain alone: the astrometric place of a fictitious body from the
-// library's heliocentric positions of it, seen from eraEpv00's Earth with
-// the Sun at t - tau from its position and velocity at t, as orbpos-sky
-// sees; the light-time solved here, independently.  ICRF, au.
+// library's heliocentric positions of it, seen from the library's DE431
+// Earth with the Sun at t - tau from its position and velocity at t, as
+// orbpos-sky sees; the light-time solved here, independently.  ICRF, au.
 void same_earth_place(int body, double tt_jd, double place_au[3]) {
     constexpr int flags = SEFLG_SWIEPH | SEFLG_HELCTR | SEFLG_TRUEPOS | SEFLG_J2000 | SEFLG_ICRS |
                           SEFLG_EQUATORIAL | SEFLG_XYZ | SEFLG_NOABERR | SEFLG_NOGDEFL;
-    double heliocentric[2][3];
     double barycentric[2][3];
-    (void)eraEpv00(ERFA_DJM0, tt_jd - ERFA_DJM0, heliocentric, barycentric);
+    double sun[2][3];
+    library_barycentric(SE_EARTH, tt_jd, barycentric);
+    library_barycentric(SE_SUN, tt_jd, sun);
+    double heliocentric[2][3];
+    for (int k = 0; k < 2; ++k) {
+        for (int i = 0; i < 3; ++i) {
+            heliocentric[k][i] = barycentric[k][i] - sun[k][i];
+        }
+    }
     double tau_days = 0;
     for (int pass = 0; pass < 8; ++pass) {
         double values[6];
@@ -245,8 +265,7 @@ constexpr double same_earth_arcsec = 0.001;
 
 // Compares orbpos-sky's rows of one file with the library's places of body;
 // bound_of gives each row's allowance.  remains, for fictitious bodies,
-// takes two astrometric differences: [0] once the library's place is moved
-// by DE431's Earth minus eraEpv00's, [1] against same_earth_place, which is
+// takes the astrometric difference against same_earth_place, which is
 // checked.
 template <typename Bound>
 bool compare_rows(const std::vector<SkyRow>& rows, int body, bool apparent, bool fictitious,
@@ -270,18 +289,13 @@ bool compare_rows(const std::vector<SkyRow>& rows, int body, bool apparent, bool
         const double delta = eraPm(library);
         const double bound = bound_of(row, delta);
         if (remains != nullptr && !apparent) {
-            double earth[3];
-            earth_difference(row.tt_jd, earth);
-            double moved[3];
-            eraPpp(library, earth, moved);
-            note(&remains[0], angle_arcsec(ours, moved), 1, what);
             double same_earth[3];
             same_earth_place(body, row.tt_jd, same_earth);
             const double chain = angle_arcsec(ours, same_earth);
-            note(&remains[1], chain, 1, what);
+            note(remains, chain, 1, what);
             if (!(chain <= same_earth_arcsec)) {
                 std::printf("FAIL: %s astrometric JD %.1f: %.6f\" from the library's orbit seen "
-                            "from eraEpv00's Earth (bound %.3f\")\n",
+                            "from its own Earth (bound %.3f\")\n",
                             what.c_str(), row.tt_jd, chain, same_earth_arcsec);
                 ok = false;
             }
@@ -422,7 +436,7 @@ struct Programs {
 
 // (a) The same elements, 30 days either side of the epoch, every 5 days.
 bool same_elements(const Programs& programs, const orbpos_test::TempDir& dir, Figures* figures,
-                   Figure remains[2]) {
+                   Figure* remains) {
     bool ok = true;
     int number = 1;
     for (const Orbit& orbit : orbits) {
@@ -532,6 +546,99 @@ bool yearly_sets(const Programs& programs, Figures* figures) {
     return ok;
 }
 
+// (d) The bodies of the planetary kernel by name (-b): the Sun, the Moon
+// and the planets against the library's own geocentric places, read at
+// the TDB of each TT date (the kernel was written from the library with
+// its time taken as TDB).  The kernel is within 89 m of the library for
+// Mercury, 2 m for the others and 0.55 m for the geocentric Moon
+// (docs/ELEMENT-DATA.md): 0.2 mas and 0.3 mas at their least distances;
+// the rest is the two programs' chains.  The apparent places are compared
+// on the ICRF's axes (the library's with its deflection and aberration
+// there; orbpos-sky's turned back from the true equator and equinox by
+// ERFA's eraPnm06a): of date, the library's own precession-nutation stands
+// 1.6 mas from IAU 2006/2000A for every body alike (measured, 2020-2031),
+// a difference of the two models, not of the places.
+constexpr double kernel_body_arcsec = 0.001;
+constexpr double kernel_moon_arcsec = 0.002;
+
+// The library's apparent place on the ICRF's axes (its light deflection and
+// aberration, no precession or nutation), au.
+bool library_apparent_icrf(int body, double jd, double xyz[3]) {
+    constexpr int flags = SEFLG_SWIEPH | SEFLG_EQUATORIAL | SEFLG_ICRS | SEFLG_J2000 | SEFLG_XYZ;
+    double values[6];
+    char error[AS_MAXCH] = "";
+    if (swe_calc(jd, body, flags, values, error) < 0) {
+        std::printf("FAIL: the library gives no place of body %d at JD %.1f: %s\n", body, jd,
+                    error);
+        return false;
+    }
+    std::memcpy(xyz, values, 3 * sizeof(double));
+    return true;
+}
+
+bool kernel_bodies(const Programs& programs, const orbpos_test::TempDir& dir, Figures* figures) {
+    struct KernelBody {
+        const char* name;
+        int library_id;
+    };
+    const KernelBody bodies[] = {
+        {"sun", SE_SUN},       {"moon", SE_MOON},     {"mercury", SE_MERCURY},
+        {"venus", SE_VENUS},   {"mars", SE_MARS},     {"jupiter", SE_JUPITER},
+        {"saturn", SE_SATURN}, {"uranus", SE_URANUS}, {"neptune", SE_NEPTUNE},
+        {"pluto", SE_PLUTO},
+    };
+    // 2020-01-01 0h TT on, every 23 days for eleven years.
+    constexpr double first_jd = 2458849.5;
+    constexpr double last_jd = first_jd + 23 * 175;
+    bool ok = true;
+    for (const KernelBody& body : bodies) {
+        for (const bool apparent : {false, true}) {
+            std::vector<SkyRow> rows;
+            if (!run_sky(programs.sky, dir.path(), body.name, apparent, first_jd, last_jd, 23,
+                         &rows, true)) {
+                return false;
+            }
+            const double bound =
+                body.library_id == SE_MOON ? kernel_moon_arcsec : kernel_body_arcsec;
+            for (const SkyRow& row : rows) {
+                if (apparent && body.library_id != SE_SUN &&
+                    row.elongation_deg < hidden_by_sun_deg) {
+                    continue;
+                }
+                const double tdb_jd =
+                    row.tt_jd + eraDtdb(row.tt_jd, 0.0, 0.0, 0.0, 0.0, 0.0) / ERFA_DAYSEC;
+                double library[3];
+                if (!(apparent ? library_apparent_icrf(body.library_id, tdb_jd, library)
+                               : library_place(body.library_id, tdb_jd, false, library))) {
+                    return false;
+                }
+                double ours[3];
+                unit_vector(row.ra_deg, row.dec_deg, ours);
+                if (apparent) {
+                    double npb[3][3];
+                    eraPnm06a(row.tt_jd, 0.0, npb);
+                    double of_date[3];
+                    eraCp(ours, of_date);
+                    eraTrxp(npb, of_date, ours);
+                }
+                const double arcsec = angle_arcsec(ours, library);
+                char where[160];
+                (void)std::snprintf(where, sizeof where, "%s %s JD %.1f", body.name,
+                                    apparent ? "apparent" : "astrometric", row.tt_jd);
+                note(
+                    &(*figures)[std::string(body.name) + (apparent ? " apparent" : " astrometric")],
+                    arcsec, bound, where);
+                if (!(arcsec <= bound)) {
+                    std::printf("FAIL: -b %s: %.5f\" from the library (bound %.4f\")\n", where,
+                                arcsec, bound);
+                    ok = false;
+                }
+            }
+        }
+    }
+    return ok;
+}
+
 // (c) The four first minor planets from their catalogue lines.
 bool catalogue_lines(const Programs& programs, const orbpos_test::TempDir& dir, Figures* figures) {
     struct Line {
@@ -608,21 +715,21 @@ int main(int argc, char* argv[]) {
     Figures same;
     Figures yearly;
     Figures catalogue;
-    Figure remains[2];
-    bool ok = same_elements(programs, dir, &same, remains);
+    Figures kernel;
+    Figure remains;
+    bool ok = same_elements(programs, dir, &same, &remains);
     ok = yearly_sets(programs, &yearly) && ok;
     ok = catalogue_lines(programs, dir, &catalogue) && ok;
+    ok = kernel_bodies(programs, dir, &kernel) && ok;
     swe_close();
     if (table) {
         print_figures("(a) same elements", same);
-        std::printf("(a) same elements, astrometric, with DE431's Earth in place of eraEpv00's: "
-                    "largest %.5f\" (%s)\n",
-                    remains[0].arcsec, remains[0].where.c_str());
         std::printf("(a) same elements, astrometric, against the library's orbit seen from "
-                    "eraEpv00's Earth: largest %.7f\" (%s)\n",
-                    remains[1].arcsec, remains[1].where.c_str());
+                    "its own Earth: largest %.7f\" (%s)\n",
+                    remains.arcsec, remains.where.c_str());
         print_figures("(b) yearly sets", yearly);
         print_figures("(c) catalogue lines", catalogue);
+        print_figures("(d) bodies of the kernel", kernel);
     }
     return ok ? 0 : 1;
 }

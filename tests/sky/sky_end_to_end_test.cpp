@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <sched.h>
 #include <string>
 #include <sys/stat.h>
@@ -135,10 +136,12 @@ TEST_F(Sky, BadInputSaysWhyAndWritesNothing) {
     const std::string utc_ut1_rule = ": UT1-UTC is not a number of seconds from -0.9 to 0.9, as "
                                      "UTC keeps it (with -T TT, from -86400 to 86400)\n";
     const std::string usage =
-        "usage: orbpos-sky [-a] [-s lon,lat[,height]] [-T UTC|TT] [-u dut1] [-x] file date [end "
-        "step]\n"
-        "       orbpos-sky [-a] [-s lon,lat[,height]] [-T UTC|TT] [-u dut1] [-x] -c catalogue\n"
-        "                  [-r ra,dec,radius] [-m magnitude] [-j threads] date\n";
+        "usage: orbpos-sky [-a] [-e kernel] [-s site] [-T UTC|TT] [-u dut1] [-x] [-H [-R air]]\n"
+        "                  file date [end step]\n"
+        "       orbpos-sky [-a] [-e kernel] [-s site] [-T UTC|TT] [-u dut1] [-x] [-H [-R air]]\n"
+        "                  -b body date [end step]\n"
+        "       orbpos-sky [-a] [-e kernel] [-s site] [-T UTC|TT] [-u dut1] [-x]\n"
+        "                  -c catalogue [-r ra,dec,radius] [-m magnitude] [-j threads] date\n";
     struct Case {
         std::vector<std::string> args;
         std::string err;
@@ -380,17 +383,24 @@ TEST_F(Sky, StaleElementsAreSaidOnce) {
     // The shipped files of the published table are good for its years,
     // 1800 to 2050 (JD 2378496.5 to 2469807.5); 2900-01-01 0h TT is JD
     // 2780263.5, where Jupiter's file is a degree off.
+    // Those years are outside the planetary kernel's, which is said first.
+    const std::string kernel_note =
+        "orbpos-sky: " + std::filesystem::path(sky_binary).parent_path().string() +
+        "/de431-1850-2150.bsp covers 1849-12-30 to 2150-01-05: the Earth outside it from its "
+        "series (eraEpv00)\n";
     struct Case {
         std::vector<std::string> args;
         std::string err;
     };
     const Case cases[] = {
         {{"-T", "TT", "jupiter", "2900-01-01"},
-         "orbpos-sky: JUPITER.KPL is valid for 2378496.5-2469807.5; JD 2780263.5 lies outside "
-         "it\n"},
+         kernel_note +
+             "orbpos-sky: JUPITER.KPL is valid for 2378496.5-2469807.5; JD 2780263.5 lies outside "
+             "it\n"},
         {{"-T", "TT", "pluto", "1799-12-31", "1800-01-02", "1"},
-         "orbpos-sky: PLUTO.KPL is valid for 2378496.5-2469807.5; JD 2378495.5 lies outside it\n"},
-        {{"-T", "TT", "mercury", "1800-01-01", "2050-01-01", "91311"}, ""},
+         kernel_note + "orbpos-sky: PLUTO.KPL is valid for 2378496.5-2469807.5; JD 2378495.5 lies "
+                       "outside it\n"},
+        {{"-T", "TT", "mercury", "1800-01-01", "2050-01-01", "91311"}, kernel_note},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[2]);

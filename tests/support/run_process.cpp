@@ -69,6 +69,7 @@ void set_up_child(const ProcessSetup& setup, int out_fd, int err_fd, int broken_
         _exit(127);
     }
     unsetenv("ASTRPATH");
+    unsetenv("ORBPOS_KERNEL"); // a test names its kernel in extra_env
     if (setup.has_astrpath) {
         setenv("ASTRPATH", setup.astrpath.c_str(), 1);
     }

@@ -244,7 +244,7 @@ TEST(CatalogueBody, DisplacementFromTheLastPosition) {
         double moved[3];
         EXPECT_FALSE(orbpos::catalogue_body_motion(&body, 2461394.5, 2461394.6, moved));
         double at[3];
-        orbpos::catalogue_body_position(&body, 2461394.5, at);
+        orbpos::catalogue_body_position(&body, 2461394.5, 0.0, at);
         const double from = 2461394.5 - c.back_days;
         const double to = from + 60.0 / 86400;
         const bool made = orbpos::catalogue_body_motion(&body, from, to, moved);
