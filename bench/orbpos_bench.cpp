@@ -1,5 +1,6 @@
 // Micro-benchmarks of the computation, the number conversion, the element
-// file reader, the reader of a catalogue line and the ephemeris kernel.
+// file reader, the reader of a catalogue line, the ephemeris kernel, the
+// observer's Earth and the perturbed propagation.
 #include "astrometry/observer.hpp"
 #include "astrometry/observer_grid.hpp"
 #include "astrometry/sky_kernel.hpp"
@@ -9,6 +10,8 @@
 #include "ephemeris/spk_kernel.hpp"
 #include "orbit/kepler.hpp"
 #include "orbit/position.hpp"
+#include "propagate/orbit_state.hpp"
+#include "propagate/propagation.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +19,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -179,6 +183,80 @@ void earth_state_from_spk_kernel(benchmark::State& state, double step_days) {
 }
 BENCHMARK_CAPTURE(earth_state_from_spk_kernel, hour_steps, 1.0 / 24);
 BENCHMARK_CAPTURE(earth_state_from_spk_kernel, record_read_each_time, 17.0);
+
+// Main-belt bodies for the propagation: (3) Juno's orbit of 2024-03-31
+// (K243V), body k of n its mean anomaly turned by 360 k / n degrees and its
+// semi-major axis 2.2 + 1.0 k / n au, barycentric at the epoch.
+std::vector<orbpos::PropagatedBody> main_belt_bodies(orbpos::SpkKernel* kernel, int n,
+                                                     double* epoch_jd) {
+    const std::string line =
+        "00003    5.17  0.15 K243V  82.18651  247.77596  169.84069   12.98975  "
+        "0.2561868  0.22595087   2.6696851  0 E2024-D99  7520 117 1804-2024 "
+        "0.63 M-v 3Ek MPCLINUX   0000      (3) Juno               20240221";
+    orbpos::MpcOrbit orbit = {};
+    std::vector<orbpos::PropagatedBody> bodies;
+    if (orbpos::read_mpc_orbit(line.data(), line.size(),
+                               orbpos::mpc_line_kind(line.data(), line.size()),
+                               &orbit) != nullptr) {
+        return bodies;
+    }
+    *epoch_jd = orbit.epoch_jd;
+    orbpos::SpkState sun = {};
+    std::string error;
+    if (!orbpos::spk_state(kernel, 10, 0, orbit.epoch_jd, 0.0, &sun, &error)) {
+        return bodies;
+    }
+    for (int k = 0; k < n; ++k) {
+        orbpos::MpcOrbit body = orbit;
+        body.mean_anomaly_deg += 360.0 * k / n;
+        body.semi_major_axis_au = 2.2 + 1.0 * k / n;
+        double position[3];
+        double velocity[3];
+        if (!orbpos::mpc_orbit_state(body, position, velocity)) {
+            return {};
+        }
+        for (int axis = 0; axis < 3; ++axis) {
+            position[axis] += sun.position_km[axis] / 149597870.7;
+            velocity[axis] += sun.velocity_km_per_s[axis] * 86400.0 / 149597870.7;
+        }
+        bodies.push_back(orbpos::start_body(position, velocity, -1));
+    }
+    return bodies;
+}
+
+// One year of n main-belt bodies under every perturber, sharing the steps;
+// the counter is the CPU time per body-year.
+void propagate_main_belt_year(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    orbpos::SpkKernel kernel;
+    std::string error;
+    if (!orbpos::open_spk_kernel(ORBPOS_SHIPPED_KERNEL, &kernel, &error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    double epoch_jd = 0.0;
+    const std::vector<orbpos::PropagatedBody> start = main_belt_bodies(&kernel, n, &epoch_jd);
+    if (start.size() != static_cast<std::size_t>(n)) {
+        state.SkipWithError("the bodies' states");
+        return;
+    }
+    orbpos::PropagationCount counts = {};
+    while (state.KeepRunning()) {
+        std::vector<orbpos::PropagatedBody> bodies = start;
+        if (!orbpos::propagate(&kernel, orbpos::ForceModel::perturbed, epoch_jd, epoch_jd + 365.25,
+                               bodies.data(), bodies.size(), &counts, &error)) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(bodies.data());
+    }
+    state.counters["body_year"] =
+        benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate |
+                                                       benchmark::Counter::kInvert);
+    state.counters["steps"] = static_cast<double>(counts.steps);
+    orbpos::close_spk_kernel(&kernel);
+}
+BENCHMARK(propagate_main_belt_year)->Arg(1)->Arg(16)->Arg(256)->Unit(benchmark::kMillisecond);
 
 // The observer's Earth over daily rows (the Earth and the Sun barycentric,
 // TT to TDB included) three ways: from the shipped kernel at each date,

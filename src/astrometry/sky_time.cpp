@@ -77,6 +77,29 @@ SkyTime sky_time_of(double jd1, double jd2, TimeScale scale, double ut1_minus_ut
     return time;
 }
 
+CalendarFields utc_fields_of_tt(double tt_jd) {
+    double tai1 = 0;
+    double tai2 = 0;
+    double utc1 = 0;
+    double utc2 = 0;
+    (void)eraTttai(tt_jd, 0.0, &tai1, &tai2);
+    (void)eraTaiutc(tai1, tai2, &utc1, &utc2);
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    int hms[4] = {0, 0, 0, 0};
+    (void)eraD2dtf("UTC", 0, utc1, utc2, &year, &month, &day, hms);
+    CalendarFields fields = {};
+    fields.year = year;
+    fields.month = month;
+    fields.day = day;
+    fields.hour = hms[0];
+    fields.minute = hms[1];
+    fields.second = hms[2];
+    fields.second_with_fraction = hms[2];
+    return fields;
+}
+
 SkyTime sky_tt_time_of(double jd1, double jd2, TimeScale scale) {
     SkyTime time = {jd1, jd2, jd1, jd2};
     if (scale == TimeScale::utc) {

@@ -73,4 +73,12 @@ SkyTime sky_tt_time_of(double jd1, double jd2, TimeScale scale);
 //   tt_jd1, tt_jd2  TT, two-part Julian Day, days
 double tdb_minus_tt_s(double tt_jd1, double tt_jd2);
 
+// The UTC calendar fields of a TT date, rounded to the whole second (a
+// leap second's 23:59:60 among them): TT to TAI to UTC through ERFA's
+// table, then eraD2dtf.
+//   tt_jd  TT, Julian Day, days, from 1960
+// The fields have no zone and no fraction (second_with_fraction is the
+// whole second).
+CalendarFields utc_fields_of_tt(double tt_jd);
+
 } // namespace orbpos

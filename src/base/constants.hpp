@@ -170,21 +170,72 @@ inline constexpr double de431_gm_vesta_au3_per_day2 = 3.8548000225257904e-14;
 // The speed of light, au/day: 299792.458 km/s (SI) times 86400 s over km_per_au.
 inline constexpr double light_au_per_day = 299792.458 * 86400.0 / 149597870.7;
 
-// The propagation's bounds and tolerances.  The extrapolation's error,
-// relative to each coordinate of the state, per step: 1e-14 keeps ten
-// years out and back within a few centimetres for a main-belt body.
-inline constexpr double propagation_relative_tolerance = 1e-14;
+// The propagation's bounds.
 // A step is at most this fraction of the time a perturber other than the
-// Sun would take to reach the body at their present relative speed.
+// Sun would take to reach the body at their present relative speed, or to
+// pull it in from rest, whichever is shorter.
 inline constexpr double close_approach_step_fraction = 0.2;
+// Nor is a step near a perturber shorter than this fraction of that time,
+// whatever the error asks: the forces' rounding (1e-12 of the Earth's pull
+// at 40,000 km, the place of each from a barycentre 1 au off) is all the
+// 7th-order term then measures, and would shrink the steps without end.
+inline constexpr double close_approach_step_least = 0.001;
 // The bound holds within this distance of the Earth, au, and within its
 // like for the other perturbers (the distance scaled by the cube root of
 // their mass over the Earth's).
 inline constexpr double approach_reach_earth_au = 0.5;
 // A step below this, days (0.86 ms), is a collision, not an encounter.
 inline constexpr double propagation_step_min_days = 1e-8;
+// The Gauss-Radau spacings of the 15th-order integrator, fractions of a
+// step: 0 and the roots of (P7(2h - 1) + P8(2h - 1)) / h, P the Legendre
+// polynomials (solved in 50 digits with python3 mpmath).
+inline constexpr int gauss_radau_nodes = 8;
+inline constexpr double gauss_radau_spacings[gauss_radau_nodes] = {
+    0.0,
+    0.05626256053692214646565219,
+    0.1802406917368923649875799,
+    0.3526247171131696373739078,
+    0.5471536263305553830014486,
+    0.7342101772154105315232106,
+    0.8853209468390957680903598,
+    0.9775206135612875018911745,
+};
+// The step control: the 7th-order term's size over the acceleration's, per
+// step, that the next step is chosen to meet (dimensionless); a step whose
+// successor comes out shorter than the safety fraction of it is done again,
+// and a step grows at most by its inverse.
+inline constexpr double gauss_radau_epsilon = 1e-9;
+inline constexpr double gauss_radau_safety = 0.25;
+// The predictor-corrector stops once the 7th-order term changes by less
+// than this over the acceleration's size, or after so many passes.
+inline constexpr double gauss_radau_converged = 1e-16;
+inline constexpr int gauss_radau_passes_max = 12;
+// A step that starts on a seam of the kernel's records reads the
+// perturbers' places at its start this far inside it, days (0.86 ms, some
+// twenty times the rounding of a Julian Day near 2.5e6 in double), so that
+// they come from the records it lies in.
+inline constexpr double seam_step_in_days = 1e-8;
 // At most this many steps in one propagation: a main-belt year takes ten
 // or so, a century of close approaches some thousands.
 inline constexpr long propagation_steps_max = 2000000;
+
+// Risings, settings and twilight.
+
+// The refraction that lifts a body on the horizon, degrees: 34', the
+// almanacs' standard value (the Astronomical Almanac's Explanatory
+// Supplement, risings and settings).
+inline constexpr double horizon_refraction_deg = 34.0 / 60.0;
+// The airless altitude of the Sun's centre when its upper limb rises or
+// sets, degrees: -50', the refraction and a semi-diameter of 16' (the
+// same almanacs' value).
+inline constexpr double sun_rise_set_altitude_deg = -50.0 / 60.0;
+// The airless altitudes of the Sun's centre that bound the twilights,
+// degrees: civil -6, nautical -12, astronomical -18 (the same almanacs').
+inline constexpr double civil_twilight_altitude_deg = -6.0;
+inline constexpr double nautical_twilight_altitude_deg = -12.0;
+inline constexpr double astronomical_twilight_altitude_deg = -18.0;
+// The Moon's mean radius, km: 1737.4 (IAU Working Group on Cartographic
+// Coordinates and Rotational Elements, 2009).
+inline constexpr double moon_radius_km = 1737.4;
 
 } // namespace orbpos

@@ -229,6 +229,35 @@ CalendarFields utc_fields_of(const CalendarFields& fields) {
     return utc;
 }
 
+const char* read_utc_offset(const char* text, int* minutes) {
+    if (std::strlen(text) > static_cast<std::size_t>(date_text_bytes_max)) {
+        return too_long_reason;
+    }
+    CalendarFields fields = {};
+    bool well_formed = false;
+    const char* reason = take_zone(&text, &fields, &well_formed);
+    if (reason != nullptr) {
+        return reason;
+    }
+    if (!well_formed || !fields.utc || *text != '\0') {
+        return "not an offset from UTC: Z, +HH:MM, -HH:MM, +HHMM or +HH";
+    }
+    *minutes = fields.utc_offset_minutes;
+    return nullptr;
+}
+
+CalendarFields local_fields_of(const CalendarFields& utc, int offset_minutes) {
+    // Moving UTC fields to local time is the inverse move of local fields
+    // to UTC: the same arithmetic with the offset's sign turned.
+    CalendarFields shifted = utc;
+    shifted.utc = true;
+    shifted.utc_offset_minutes = -offset_minutes;
+    CalendarFields local = utc_fields_of(shifted);
+    local.utc = true;
+    local.utc_offset_minutes = offset_minutes;
+    return local;
+}
+
 double julian_day_of_fields(const CalendarFields& f) {
     // Whole seconds are exact; a fraction is rounded once more here.
     const double seconds =

@@ -60,6 +60,20 @@ const char* read_date_text(const char* text, DateText* date);
 // Fields without a zone are returned as they are.
 CalendarFields utc_fields_of(const CalendarFields& fields);
 
+// Reads an offset from UTC alone: Z, +HH:MM, -HH:MM, +HHMM, -HHMM, +HH or
+// -HH, local time minus UTC.
+//   minutes  returned, within +-utc_offset_minutes_max
+// Returns nullptr, or the reason the text is refused: no such form, or
+// take_zone's reasons (beyond 14:00, minutes above 59).
+const char* read_utc_offset(const char* text, int* minutes);
+
+// The same instant as UTC fields at an offset from UTC: the fields moved
+// by it, across the day's, month's or year's end where they must be, and
+// tagged with it (utc, utc_offset_minutes).
+//   utc             fields of a UTC instant, no zone of their own
+//   offset_minutes  local time minus UTC, minutes
+CalendarFields local_fields_of(const CalendarFields& utc, int offset_minutes);
+
 // The Julian Day of calendar fields as orbpos turns its calendar date into
 // one, days: the time as the day's fraction, no time-scale conversion.
 //   fields  without a zone, second 0 to 59

@@ -303,8 +303,10 @@ bool load_record(const SpkKernel& kernel, int index, SpkSegment* segment, std::i
 }
 
 // Adds sign times the segment's state at the instant to state.
+// With_velocity false leaves the velocity out (and 0).
 bool add_segment_state(SpkKernel* kernel, int index, double jd_whole, double jd_fraction,
-                       double t_s, double sign, SpkState* state, std::string* error) {
+                       double t_s, double sign, bool with_velocity, SpkState* state,
+                       std::string* error) {
     SpkSegment& segment = kernel->segments[static_cast<std::size_t>(index)];
     if (!segment_readable(segment, index, error)) {
         return false;
@@ -329,9 +331,11 @@ bool add_segment_state(SpkKernel* kernel, int index, double jd_whole, double jd_
         return false;
     }
     double position[3];
-    double velocity[3];
+    double velocity[3] = {0, 0, 0};
     const double* coefficients = words + record_header_words;
-    if (segment.type == chebyshev_position_type) {
+    if (!with_velocity) {
+        chebyshev_sum(coefficients, segment.coefficients, x, position);
+    } else if (segment.type == chebyshev_position_type) {
         double derivative[3];
         chebyshev_sum_and_derivative(coefficients, segment.coefficients, x, position, derivative);
         for (int axis = 0; axis < 3; ++axis) {
@@ -425,8 +429,10 @@ void close_spk_kernel(SpkKernel* kernel) {
     *kernel = SpkKernel{};
 }
 
-bool spk_state(SpkKernel* kernel, int target, int center, double tdb_jd_whole,
-               double tdb_jd_fraction, SpkState* state, std::string* error) {
+namespace {
+
+bool chain_state(SpkKernel* kernel, int target, int center, double tdb_jd_whole,
+                 double tdb_jd_fraction, bool with_velocity, SpkState* state, std::string* error) {
     *state = SpkState{};
     if (target == center) {
         return true;
@@ -447,13 +453,15 @@ bool spk_state(SpkKernel* kernel, int target, int center, double tdb_jd_whole,
     }
     for (int i = 0; i < target_links; ++i) {
         if (!add_segment_state(kernel, from_target.segments[static_cast<std::size_t>(i)],
-                               tdb_jd_whole, tdb_jd_fraction, t_s, 1.0, state, error)) {
+                               tdb_jd_whole, tdb_jd_fraction, t_s, 1.0, with_velocity, state,
+                               error)) {
             return false;
         }
     }
     for (int i = 0; i < center_links; ++i) {
         if (!add_segment_state(kernel, from_center.segments[static_cast<std::size_t>(i)],
-                               tdb_jd_whole, tdb_jd_fraction, t_s, -1.0, state, error)) {
+                               tdb_jd_whole, tdb_jd_fraction, t_s, -1.0, with_velocity, state,
+                               error)) {
             return false;
         }
     }
@@ -463,6 +471,18 @@ bool spk_state(SpkKernel* kernel, int target, int center, double tdb_jd_whole,
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool spk_state(SpkKernel* kernel, int target, int center, double tdb_jd_whole,
+               double tdb_jd_fraction, SpkState* state, std::string* error) {
+    return chain_state(kernel, target, center, tdb_jd_whole, tdb_jd_fraction, true, state, error);
+}
+
+bool spk_position(SpkKernel* kernel, int target, int center, double tdb_jd_whole,
+                  double tdb_jd_fraction, SpkState* state, std::string* error) {
+    return chain_state(kernel, target, center, tdb_jd_whole, tdb_jd_fraction, false, state, error);
 }
 
 bool spk_covers(const SpkKernel& kernel, int target, int center, double first_tdb_jd,

@@ -76,6 +76,11 @@ void close_spk_kernel(SpkKernel* kernel);
 bool spk_state(SpkKernel* kernel, int target, int center, double tdb_jd_whole,
                double tdb_jd_fraction, SpkState* state, std::string* error);
 
+// As spk_state, the position alone, its velocity left 0: half the work on
+// the segments that hold positions only (type 2).
+bool spk_position(SpkKernel* kernel, int target, int center, double tdb_jd_whole,
+                  double tdb_jd_fraction, SpkState* state, std::string* error);
+
 // Whether spk_state can give target relative to center at every instant of
 // [first_tdb_jd, last_tdb_jd] (TDB Julian Days) from the kernel's segments,
 // their types and frames; the records themselves are checked only when read.

@@ -59,17 +59,22 @@ const Perturber perturbers[perturber_count] = {
     {2000004, de431_gm_vesta_au3_per_day2, "Vesta"},
 };
 
-bool perturber_places(SpkKernel* kernel, double tdb_jd_whole, double tdb_jd_fraction,
-                      PerturberPlaces* places, std::string* error) {
+namespace {
+
+// The places, every velocity or the Sun's alone.
+bool places_of(SpkKernel* kernel, double tdb_jd_whole, double tdb_jd_fraction, bool velocities,
+               PerturberPlaces* places, std::string* error) {
+    const auto read = velocities ? spk_state : spk_position;
     SpkState earth_moon = {};
-    if (!spk_state(kernel, naif_earth_moon, naif_barycentre, tdb_jd_whole, tdb_jd_fraction,
-                   &earth_moon, error)) {
+    if (!read(kernel, naif_earth_moon, naif_barycentre, tdb_jd_whole, tdb_jd_fraction, &earth_moon,
+              error)) {
         return false;
     }
     SpkState sun = {};
     for (int i = 0; i < perturber_count; ++i) {
         SpkState state = {};
-        if (!spk_state(kernel, perturbers[i].naif_id, kernel_centre[i], tdb_jd_whole,
+        const auto read_this = i == sun_perturber ? spk_state : read;
+        if (!read_this(kernel, perturbers[i].naif_id, kernel_centre[i], tdb_jd_whole,
                        tdb_jd_fraction, &state, error)) {
             return false;
         }
@@ -88,6 +93,18 @@ bool perturber_places(SpkKernel* kernel, double tdb_jd_whole, double tdb_jd_frac
         }
     }
     return true;
+}
+
+} // namespace
+
+bool perturber_places(SpkKernel* kernel, double tdb_jd_whole, double tdb_jd_fraction,
+                      PerturberPlaces* places, std::string* error) {
+    return places_of(kernel, tdb_jd_whole, tdb_jd_fraction, true, places, error);
+}
+
+bool perturber_positions(SpkKernel* kernel, double tdb_jd_whole, double tdb_jd_fraction,
+                         PerturberPlaces* places, std::string* error) {
+    return places_of(kernel, tdb_jd_whole, tdb_jd_fraction, false, places, error);
 }
 
 bool kernel_covers_perturbers(const SpkKernel& kernel, double first_tdb_jd, double last_tdb_jd) {

@@ -36,6 +36,12 @@ struct PerturberPlaces {
 bool perturber_places(SpkKernel* kernel, double tdb_jd_whole, double tdb_jd_fraction,
                       PerturberPlaces* places, std::string* error);
 
+// As perturber_places, the positions and the Sun's velocity alone (the
+// other velocities 0), for the instants where no other velocity is needed:
+// some 40% less work.
+bool perturber_positions(SpkKernel* kernel, double tdb_jd_whole, double tdb_jd_fraction,
+                         PerturberPlaces* places, std::string* error);
+
 // Whether the kernel gives every perturber at every instant of
 // [first_tdb_jd, last_tdb_jd].
 bool kernel_covers_perturbers(const SpkKernel& kernel, double first_tdb_jd, double last_tdb_jd);

@@ -2,46 +2,37 @@
 
 #include "base/constants.hpp"
 #include "base/vector3.hpp"
+#include "propagate/gauss_radau.hpp"
 #include "propagate/perturbers.hpp"
-
-#include <boost/numeric/odeint.hpp>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <functional>
 #include <limits>
+#include <memory>
 #include <vector>
 
 namespace orbpos {
 namespace {
 
-using State = std::vector<double>;
-
 constexpr double light_squared = light_au_per_day * light_au_per_day;
 
-// The first step tried, days; the extrapolation's estimate sets the rest.
+// The first step tried, days; the 7th-order term sets the rest.
 constexpr double first_step_days = 1.0;
 
-// The error allowed a coordinate near 0, au or au/day: below the relative
-// tolerance of a position of 1 au and of a speed of 0.01 au/day.  (The
-// integrator's term in the step times the rate is left out: it enters with
-// the step's sign, and a backward step would shrink the allowance to
-// nothing.)
-constexpr double absolute_tolerance = 1e-16;
+// The acceleration of one body under the Sun alone at the origin, au/day^2.
+void sun_acceleration(const double x[3], double a[3]) {
+    const double r = norm(x);
+    const double pull = -de431_gm_sun_au3_per_day2 / (r * r * r);
+    for (int axis = 0; axis < 3; ++axis) {
+        a[axis] = pull * x[axis];
+    }
+}
 
 // The acceleration of one body, au/day^2, from its position x and velocity v.
-void acceleration(const PerturberPlaces* places, ForceModel model, int own, const double x[3],
-                  const double v[3], double a[3]) {
-    if (model == ForceModel::sun_alone) {
-        const double r = norm(x);
-        const double pull = -de431_gm_sun_au3_per_day2 / (r * r * r);
-        for (int axis = 0; axis < 3; ++axis) {
-            a[axis] = pull * x[axis];
-        }
-        return;
-    }
+void acceleration(const PerturberPlaces& places, int own, const double x[3], const double v[3],
+                  double a[3]) {
     a[0] = a[1] = a[2] = 0.0;
     for (int i = 0; i < perturber_count; ++i) {
         if (i == own) {
@@ -49,7 +40,7 @@ void acceleration(const PerturberPlaces* places, ForceModel model, int own, cons
         }
         double d[3];
         for (int axis = 0; axis < 3; ++axis) {
-            d[axis] = x[axis] - places->position_au[i][axis];
+            d[axis] = x[axis] - places.position_au[i][axis];
         }
         const double distance = norm(d);
         const double pull = -perturbers[i].gm_au3_per_day2 / (distance * distance * distance);
@@ -60,8 +51,8 @@ void acceleration(const PerturberPlaces* places, ForceModel model, int own, cons
     double r[3];
     double w[3];
     for (int axis = 0; axis < 3; ++axis) {
-        r[axis] = x[axis] - places->position_au[sun_perturber][axis];
-        w[axis] = v[axis] - places->velocity_au_per_day[sun_perturber][axis];
+        r[axis] = x[axis] - places.position_au[sun_perturber][axis];
+        w[axis] = v[axis] - places.velocity_au_per_day[sun_perturber][axis];
     }
     const double gm = de431_gm_sun_au3_per_day2;
     const double distance = norm(r);
@@ -73,54 +64,39 @@ void acceleration(const PerturberPlaces* places, ForceModel model, int own, cons
     }
 }
 
-// The equations of motion of all the bodies, for the integrator; a place
-// the kernel cannot give stops the propagation with its reason.
-struct Motion {
-    SpkKernel* kernel;
-    ForceModel model;
-    double origin_tdb_jd;
-    const PropagatedBody* bodies;
-    std::size_t count;
-    double direction; // +1 forward; -1 backward, the integrator's time running against TDB
-    bool failed;
-    std::string reason;
-    long evaluations;
-
-    void operator()(const State& x, State& rate, double elapsed_days) {
-        PerturberPlaces places = {};
-        if (model == ForceModel::perturbed) {
-            ++evaluations;
-            if (!failed && !perturber_places(kernel, origin_tdb_jd, direction * elapsed_days,
-                                             &places, &reason)) {
-                failed = true;
-            }
-        }
-        for (std::size_t b = 0; b < count; ++b) {
-            const double* state = &x[6 * b];
-            double* out = &rate[6 * b];
-            acceleration(&places, model, bodies[b].own_perturber, state, state + 3, out + 3);
-            for (int k = 0; k < 3; ++k) {
-                out[k] = direction * state[3 + k];
-                out[3 + k] *= direction;
-            }
-        }
-    }
-};
-
 // Within this distance of a perturber, au, the step is bounded by the time
 // to reach it: 0.5 au for the Earth, scaled by the cube root of the mass (a
 // sphere of like pull), 3.4 au for Jupiter, 0.03 au for Ceres.
+struct Reaches {
+    double au[perturber_count];
+};
+
+Reaches make_reaches() {
+    Reaches r = {};
+    const double earth_gm = perturbers[3].gm_au3_per_day2;
+    for (int i = 0; i < perturber_count; ++i) {
+        r.au[i] = approach_reach_earth_au * std::cbrt(perturbers[i].gm_au3_per_day2 / earth_gm);
+    }
+    return r;
+}
+
 double places_reach_au(int perturber) {
-    static const double earth_gm = perturbers[3].gm_au3_per_day2;
-    return approach_reach_earth_au * std::cbrt(perturbers[perturber].gm_au3_per_day2 / earth_gm);
+    static const Reaches reaches = make_reaches();
+    return reaches.au[perturber];
 }
 
 // The longest step the perturbers allow, days (infinity for none), and each
 // body's closest approach over a step of step_days from t_days, from the
 // straight-line motion relative to each perturber.
-double approach_bound(const PerturberPlaces& places, const State& x, PropagatedBody* bodies,
-                      std::size_t count, double t_jd, double step_days, bool record) {
+//   near  if not nullptr, filled with whether any body is within the reach
+//         of each perturber
+double approach_bound(const PerturberPlaces& places, const double* x, const double* v,
+                      PropagatedBody* bodies, std::size_t count, double t_jd, double step_days,
+                      bool record, bool* near) {
     double bound = std::numeric_limits<double>::infinity();
+    if (near != nullptr) {
+        std::fill(near, near + perturber_count, false);
+    }
     for (std::size_t b = 0; b < count; ++b) {
         for (int i = 0; i < perturber_count; ++i) {
             if (i == sun_perturber || i == bodies[b].own_perturber) {
@@ -129,15 +105,21 @@ double approach_bound(const PerturberPlaces& places, const State& x, PropagatedB
             double d[3];
             double w[3];
             for (int axis = 0; axis < 3; ++axis) {
-                d[axis] = x[6 * b + static_cast<std::size_t>(axis)] - places.position_au[i][axis];
-                w[axis] = x[6 * b + 3 + static_cast<std::size_t>(axis)] -
-                          places.velocity_au_per_day[i][axis];
+                const std::size_t k = 3 * b + static_cast<std::size_t>(axis);
+                d[axis] = x[k] - places.position_au[i][axis];
+                w[axis] = v[k] - places.velocity_au_per_day[i][axis];
             }
             const double speed2 = dot(w, w);
             const double distance = norm(d);
-            if (speed2 > 0 && distance < places_reach_au(i)) {
-                bound =
-                    std::fmin(bound, close_approach_step_fraction * distance / std::sqrt(speed2));
+            if (distance < places_reach_au(i)) {
+                if (near != nullptr) {
+                    near[i] = true;
+                }
+                // The time to pass it, or to fall into it from rest, whichever is shorter.
+                const double fall =
+                    std::sqrt(distance * distance * distance / perturbers[i].gm_au3_per_day2);
+                const double pass = speed2 > 0 ? distance / std::sqrt(speed2) : fall;
+                bound = std::fmin(bound, close_approach_step_fraction * std::fmin(pass, fall));
             }
             if (!record) {
                 continue;
@@ -161,13 +143,8 @@ double approach_bound(const PerturberPlaces& places, const State& x, PropagatedB
     return bound;
 }
 
-bool all_finite(const State& x) {
-    for (double value : x) {
-        if (!std::isfinite(value)) {
-            return false;
-        }
-    }
-    return true;
+bool all_finite(const std::vector<double>& values) {
+    return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
 }
 
 std::string jd_text(double jd) {
@@ -176,35 +153,76 @@ std::string jd_text(double jd) {
     return text;
 }
 
-// The state of the bodies as the integrator holds them, and back.
-State gathered(const PropagatedBody* bodies, std::size_t count) {
-    State x(6 * count);
-    for (std::size_t b = 0; b < count; ++b) {
-        for (std::size_t axis = 0; axis < 3; ++axis) {
-            x[6 * b + axis] = bodies[b].position_au[axis];
-            x[6 * b + 3 + axis] = bodies[b].velocity_au_per_day[axis];
+// The perturbers' places at the instants a step asks for: each of the
+// predictor-corrector's passes evaluates the forces at the same eight
+// spacings, and the places are read from the kernel once for all of them.
+struct PlacesCache {
+    static constexpr int slots = gauss_radau_nodes + 1;
+    double elapsed_days[slots];
+    bool filled[slots];
+    bool with_velocities[slots];
+    PerturberPlaces places[slots];
+    int next;
+    long evaluations;
+};
+
+// The places at signed elapsed days from origin_tdb_jd, from the cache or
+// the kernel; nullptr with the kernel's reason.
+//   read_days   the instant read from the kernel instead (a step's start on a
+//               seam is read a little inside the step, from the step's own records)
+//   velocities  every perturber's velocity (else the Sun's alone)
+const PerturberPlaces* places_at(PlacesCache* cache, SpkKernel* kernel, double origin_tdb_jd,
+                                 double elapsed_days, double read_days, bool velocities,
+                                 std::string* error) {
+    for (int k = 0; k < PlacesCache::slots; ++k) {
+        if (cache->filled[k] && cache->elapsed_days[k] == elapsed_days &&
+            (cache->with_velocities[k] || !velocities)) {
+            return &cache->places[k];
         }
     }
-    return x;
+    const int k = cache->next;
+    cache->next = (cache->next + 1) % PlacesCache::slots;
+    cache->filled[k] = false;
+    const auto read = velocities ? perturber_places : perturber_positions;
+    if (!read(kernel, origin_tdb_jd, read_days, &cache->places[k], error)) {
+        return nullptr;
+    }
+    ++cache->evaluations;
+    cache->filled[k] = true;
+    cache->with_velocities[k] = velocities;
+    cache->elapsed_days[k] = elapsed_days;
+    return &cache->places[k];
 }
 
-void scattered(const State& x, PropagatedBody* bodies, std::size_t count) {
-    for (std::size_t b = 0; b < count; ++b) {
-        for (std::size_t axis = 0; axis < 3; ++axis) {
-            bodies[b].position_au[axis] = x[6 * b + axis];
-            bodies[b].velocity_au_per_day[axis] = x[6 * b + 3 + axis];
+// An instant where the records of a kernel's segment meet: a place may
+// jump there by a few kilometres (the source's own seams).
+struct Seam {
+    double elapsed_days; // from the start, towards the end
+    int naif_id;         // the segment's body
+};
+
+// Whether a step may not span a seam of the body: the Sun's always (all
+// places are the Sun's, the Earth-Moon barycentre's or from them), the
+// others' while a body is within their reach.
+bool seam_matters(int naif_id, const bool near[perturber_count]) {
+    constexpr int naif_earth_moon = 3;
+    if (naif_id == perturbers[sun_perturber].naif_id || naif_id == naif_earth_moon) {
+        return true;
+    }
+    for (int i = 0; i < perturber_count; ++i) {
+        if (perturbers[i].naif_id == naif_id) {
+            return near[i];
         }
     }
+    return false;
 }
 
-// The instants where the kernel's records of the perturbers meet, as days
-// elapsed from from_tdb_jd towards to_tdb_jd, in order: a place may jump
-// there by a few kilometres (the source's own seams), so no step spans one.
-std::vector<double> kernel_seams(const SpkKernel& kernel, double from_tdb_jd, double to_tdb_jd) {
+// The seams of the perturbers' segments between from_tdb_jd and to_tdb_jd, in order.
+std::vector<Seam> kernel_seams(const SpkKernel& kernel, double from_tdb_jd, double to_tdb_jd) {
     const double first = std::fmin(from_tdb_jd, to_tdb_jd);
     const double last = std::fmax(from_tdb_jd, to_tdb_jd);
     const double direction = to_tdb_jd >= from_tdb_jd ? 1.0 : -1.0;
-    std::vector<double> seams;
+    std::vector<Seam> seams;
     for (const SpkSegment& segment : kernel.segments) {
         if (!(segment.interval_s > 0) || segment.records <= 0 ||
             !is_perturber_segment(segment.target)) {
@@ -224,11 +242,12 @@ std::vector<double> kernel_seams(const SpkKernel& kernel, double from_tdb_jd, do
             const double seam_jd = init_jd + (start + static_cast<double>(k)) * interval_days;
             const double elapsed = direction * (seam_jd - from_tdb_jd);
             if (elapsed > 0 && seam_jd < last) {
-                seams.push_back(elapsed);
+                seams.push_back(Seam{elapsed, segment.target});
             }
         }
     }
-    std::sort(seams.begin(), seams.end());
+    std::sort(seams.begin(), seams.end(),
+              [](const Seam& a, const Seam& b) { return a.elapsed_days < b.elapsed_days; });
     return seams;
 }
 
@@ -270,8 +289,15 @@ bool propagate(SpkKernel* kernel, ForceModel model, double from_tdb_jd, double t
     if (!std::isfinite(from_tdb_jd) || !std::isfinite(to_tdb_jd)) {
         return refuse(error, "a date is not finite");
     }
-    State x = gathered(bodies, count);
-    if (!all_finite(x)) {
+    std::vector<double> x0(3 * count);
+    std::vector<double> v0(3 * count);
+    for (std::size_t b = 0; b < count; ++b) {
+        for (std::size_t axis = 0; axis < 3; ++axis) {
+            x0[3 * b + axis] = bodies[b].position_au[axis];
+            v0[3 * b + axis] = bodies[b].velocity_au_per_day[axis];
+        }
+    }
+    if (!all_finite(x0) || !all_finite(v0)) {
         return refuse(error, "a state is not finite");
     }
     const bool perturbed = model == ForceModel::perturbed;
@@ -283,48 +309,85 @@ bool propagate(SpkKernel* kernel, ForceModel model, double from_tdb_jd, double t
     }
     const double span = to_tdb_jd - from_tdb_jd;
     const double direction = span >= 0 ? 1.0 : -1.0;
-    // The integrator's time runs forward, the TDB with direction.
-    Motion motion = {kernel, model, from_tdb_jd, bodies, count, direction, false, {}, 0};
-    namespace odeint = boost::numeric::odeint;
-    odeint::bulirsch_stoer<State> stepper(absolute_tolerance, propagation_relative_tolerance, 1.0,
-                                          0.0);
+    auto cache = std::make_unique<PlacesCache>();
+    *cache = PlacesCache{};
+    std::string reason;
+    // The forces at signed elapsed days from from_tdb_jd.
+    const RadauForce force = [&](double elapsed, const double* x, const double* v, double* a) {
+        if (!perturbed) {
+            for (std::size_t b = 0; b < count; ++b) {
+                sun_acceleration(x + 3 * b, a + 3 * b);
+            }
+            return true;
+        }
+        const PerturberPlaces* places =
+            places_at(cache.get(), kernel, from_tdb_jd, elapsed, elapsed, false, &reason);
+        if (places == nullptr) {
+            return false;
+        }
+        for (std::size_t b = 0; b < count; ++b) {
+            acceleration(*places, bodies[b].own_perturber, x + 3 * b, v + 3 * b, a + 3 * b);
+        }
+        return true;
+    };
+    RadauState radau;
+    radau_start(&radau, 3 * count, x0.data(), v0.data());
     const double length = std::fabs(span);
     static_assert(propagation_step_min_days == 1e-8, "the refusal names the bound");
     double t = 0.0; // days elapsed, either way
     double step = first_step_days;
-    const std::vector<double> seams =
-        perturbed ? kernel_seams(*kernel, from_tdb_jd, to_tdb_jd) : std::vector<double>{};
+    const std::vector<Seam> seams =
+        perturbed ? kernel_seams(*kernel, from_tdb_jd, to_tdb_jd) : std::vector<Seam>{};
     std::size_t next_seam = 0;
     long steps = 0;
     long rejected = 0;
     bool arrived = span == 0.0;
+    bool on_seam = false; // the step starts on a seam
     while (!arrived) {
         if (steps + rejected >= propagation_steps_max) {
             return refuse(error, "the propagation takes more than " +
                                      std::to_string(propagation_steps_max) + " steps");
         }
-        PerturberPlaces places = {};
+        PerturberPlaces start = {};
+        bool near[perturber_count] = {};
+        double least = 0.0; // the shortest step the error may ask for
         if (perturbed) {
-            if (!perturber_places(kernel, from_tdb_jd, direction * t, &places, error)) {
+            // The kernel's places jump at a seam: a step from one takes them
+            // from the records it lies in, not the ones it leaves.
+            const double read = direction * (on_seam ? t + seam_step_in_days : t);
+            const PerturberPlaces* places =
+                places_at(cache.get(), kernel, from_tdb_jd, direction * t, read, true, error);
+            if (places == nullptr) {
                 return false;
             }
-            ++motion.evaluations;
+            start = *places;
             const double bound =
-                approach_bound(places, x, bodies, count, from_tdb_jd + direction * t, 0.0, false);
-            step = std::fmin(step, bound);
+                approach_bound(start, radau.x.data(), radau.v.data(), bodies, count,
+                               from_tdb_jd + direction * t, 0.0, false, near);
+            if (std::isfinite(bound)) {
+                least = bound * (close_approach_step_least / close_approach_step_fraction);
+            }
+            step = std::fmin(std::fmax(step, least), bound);
         }
         const double left = length - t;
-        const bool last = step >= left;
+        // A remnant too short to step is taken with this step.
+        const bool last = step >= left - propagation_step_min_days;
         if (last) {
             step = left;
         }
-        while (next_seam < seams.size() && seams[next_seam] <= t) {
+        while (next_seam < seams.size() && seams[next_seam].elapsed_days <= t) {
             ++next_seam;
         }
+        // The first seam within the step that the step may not span.
+        std::size_t seam = next_seam;
+        while (seam < seams.size() && seams[seam].elapsed_days - t <= step &&
+               !seam_matters(seams[seam].naif_id, near)) {
+            ++seam;
+        }
         const double wanted = step;
-        const bool at_seam = next_seam < seams.size() && seams[next_seam] - t <= step;
+        const bool at_seam = seam < seams.size() && seams[seam].elapsed_days - t <= step;
         if (at_seam) {
-            step = seams[next_seam] - t;
+            step = seams[seam].elapsed_days - t;
         }
         if (step < propagation_step_min_days && !at_seam) {
             const PropagatedBody& near = bodies[0];
@@ -333,39 +396,48 @@ bool propagate(SpkKernel* kernel, ForceModel model, double from_tdb_jd, double t
                               (near.closest_perturber >= 0 ? perturbers[near.closest_perturber].name
                                                            : "a perturber"));
         }
-        const State before = x;
-        const double t_before = t;
-        const double tried = step;
-        const auto result = stepper.try_step(std::ref(motion), x, t, step);
-        if (motion.failed) {
-            return refuse(error, motion.reason);
+        const std::vector<double> before_x = radau.x;
+        const std::vector<double> before_v = radau.v;
+        double next = 0.0;
+        const RadauOutcome outcome =
+            radau_step(&radau, force, direction * t, direction * step, least, &next, nullptr);
+        if (outcome == RadauOutcome::failed) {
+            return refuse(error, reason);
         }
-        if (result == odeint::controlled_step_result::fail) {
+        if (outcome == RadauOutcome::rejected) {
             ++rejected;
+            step = std::fabs(next);
             continue;
         }
         ++steps;
-        if (!all_finite(x)) {
+        if (!all_finite(radau.x) || !all_finite(radau.v)) {
             return refuse(error, "a state is no longer finite at TDB JD " +
-                                     jd_text(from_tdb_jd + direction * t_before));
+                                     jd_text(from_tdb_jd + direction * t));
         }
         if (perturbed) {
-            (void)approach_bound(places, before, bodies, count, from_tdb_jd + direction * t_before,
-                                 direction * tried, true);
+            (void)approach_bound(start, before_x.data(), before_v.data(), bodies, count,
+                                 from_tdb_jd + direction * t, direction * step, true, nullptr);
         }
-        if (at_seam) {
-            // The step ended on the seam: on at the pace the estimate chose.
-            t = seams[next_seam];
-            step = std::fmax(step, wanted);
-        }
+        on_seam = at_seam;
         if (last && !at_seam) {
-            t = length;
             arrived = true;
+        } else if (at_seam) {
+            // The step ended on the seam: on at the pace the error chose.
+            t = seams[seam].elapsed_days;
+            step = std::fmax(std::fabs(next), wanted);
+        } else {
+            t += step;
+            step = std::fabs(next);
         }
     }
-    scattered(x, bodies, count);
+    for (std::size_t b = 0; b < count; ++b) {
+        for (std::size_t axis = 0; axis < 3; ++axis) {
+            bodies[b].position_au[axis] = radau.x[3 * b + axis];
+            bodies[b].velocity_au_per_day[axis] = radau.v[3 * b + axis];
+        }
+    }
     if (counts != nullptr) {
-        *counts = PropagationCount{steps, rejected, motion.evaluations};
+        *counts = PropagationCount{steps, rejected, cache->evaluations};
     }
     return true;
 }

@@ -9,12 +9,24 @@
 // use: GM / (c^2 r^3) ((4 GM / r - v^2) r + 4 (r . v) v), r and v relative
 // to the Sun.
 //
-// The integrator: Bulirsch-Stoer extrapolation of the modified midpoint
-// rule (Boost.Odeint), steps chosen by the extrapolation's own error
-// estimate, each also at most a fraction of the time any perturber but the
-// Sun would take to reach the body at their relative speed, so that a
-// close approach is stepped through rather than stepped over.  Bodies
-// propagated together share the steps and the perturbers' places.
+// The integrator: 15th-order Gauss-Radau (gauss_radau.hpp) with the state
+// summed compensated and the step set by the 7th-order term.  It is chosen
+// over Bulirsch-Stoer extrapolation of the midpoint rule for its rounding:
+// the extrapolation, in double, loses some 1e-15 au a step that no
+// tolerance recovers (1.5e-11 au on a circle over ten years), where this
+// integrator keeps the two-body conic within 1e-12 au and returns ten
+// years out and back within centimetres (docs/ACCURACY.md); and for its
+// cost: the places of the perturbers are
+// read eight times a step, the same for every pass of its
+// predictor-corrector, against some 26 evaluations a step of the
+// extrapolation.  Each step is also at most a fraction of the time any
+// perturber but the Sun would take to reach the body at their relative
+// speed, so that a close approach is stepped through rather than stepped
+// over, and ends on the seams of the kernel's records, where the places
+// jump by kilometres: the Sun's and the Earth-Moon barycentre's always,
+// another perturber's while a body is within its reach (a jump of a far
+// one moves nothing by a millimetre).
+// Bodies propagated together share the steps and the perturbers' places.
 #pragma once
 
 #include "ephemeris/spk_kernel.hpp"

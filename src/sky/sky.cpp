@@ -17,6 +17,7 @@
 #include "elements/element_notes.hpp"
 #include "propagate/perturbers.hpp"
 #include "sky/element_body.hpp"
+#include "sky/event_rows.hpp"
 #include "sky/kernel_search.hpp"
 #include "sky/observatory_list.hpp"
 #include "span/span_command.hpp"
@@ -42,7 +43,11 @@ constexpr const char* usage =
     "       orbpos-sky [-a] [-e kernel] [-s site] [-T UTC|TT] [-u dut1] [-x] [-H [-R air]]\n"
     "                  -b body date [end step]\n"
     "       orbpos-sky [-a] [-e kernel] [-s site] [-T UTC|TT] [-u dut1] [-x] [-k]\n"
-    "                  -c catalogue [-r ra,dec,radius] [-m magnitude] [-j threads] date";
+    "                  -c catalogue [-r ra,dec,radius] [-m magnitude] [-j threads] date\n"
+    "       orbpos-sky -E [-e kernel] -s site [-A altitude] [-u dut1] [-z offset]\n"
+    "                  file start end\n"
+    "       orbpos-sky -E [-e kernel] -s site [-A altitude] [-u dut1] [-z offset]\n"
+    "                  -b body start end";
 
 // What the stale-elements warning adds: where elements for the date come
 // from.
@@ -93,6 +98,8 @@ enum class SkyOwn {
     bad_kernel,             // the kernel cannot be read: its reason in kernel_error
     no_kernel_perturbed,    // -c without -k, and no kernel found
     kernel_short_perturbed, // -c without -k, and the kernel does not cover the date
+    bad_event_altitude,
+    bad_offset
 };
 
 // Ordered by size, the flags last, to pack.
@@ -107,6 +114,9 @@ struct Options {
     SkyField field;
     Atmosphere atmosphere; // -R's air
     SkySite site;
+    double event_altitude_deg; // -A
+    const char* offset_reason; // why -z's argument is no offset
+    int offset_minutes;        // -z
     int threads;
     TimeScale scale;
     bool apparent;
@@ -116,7 +126,10 @@ struct Options {
     bool has_refraction; // -R
     bool has_field;
     bool has_limit;
-    bool two_body;                          // -k
+    bool two_body; // -k
+    bool events;   // -E
+    bool has_event_altitude;
+    bool has_offset;
     char site_code[observatory_code_bytes]; // -s CODE, upper-cased, or empty
 };
 
@@ -151,6 +164,7 @@ struct Sky {
     // once the rows before it are out).
     SkyPlace within_earth_place;
     char within_earth_reason[128];
+    EventRun events; // -E's days
 };
 
 SkyPlace place_at(Sky& sky, double julian_day, double* tt_jd, HorizontalPlace* horizontal) {
@@ -335,6 +349,20 @@ SpanOutcome read_option(Sky& sky, int option) {
     case 'H':
         options.horizontal = true;
         return SpanOutcome::written;
+    case 'E':
+        options.events = true;
+        return SpanOutcome::written;
+    case 'A':
+        options.has_event_altitude = true;
+        return unless(
+            sky,
+            parse_number(optarg, optarg + std::strlen(optarg), &options.event_altitude_deg) &&
+                std::fabs(options.event_altitude_deg) <= latitude_max_deg,
+            SkyOwn::bad_event_altitude);
+    case 'z':
+        options.has_offset = true;
+        options.offset_reason = read_utc_offset(optarg, &options.offset_minutes);
+        return unless(sky, options.offset_reason == nullptr, SkyOwn::bad_offset);
     case 'R':
         options.has_refraction = true;
         return unless(sky, parse_atmosphere(optarg, &options.atmosphere), SkyOwn::bad_refraction);
@@ -443,13 +471,40 @@ SpanOutcome resolve_site_code(Sky& sky, const char* argument) {
     return unless(sky, false, SkyOwn::site_not_on_earth);
 }
 
+// -E's operands, FILE START END or (with -b) START END, its days from
+// START to END; the rows' own options are not for it.
+SpanOutcome read_event_arguments(Sky& sky, char* operands[], int count) {
+    const Options& options = sky.options;
+    const int dates = options.body_name != nullptr ? 0 : 1;
+    if (options.horizontal || options.has_refraction || options.apparent || options.sexagesimal ||
+        options.catalogue != nullptr || options.has_field || options.has_limit ||
+        options.threads != 0 || options.two_body || options.scale == TimeScale::tt ||
+        count != dates + 2) {
+        return SpanOutcome::usage;
+    }
+    if (!options.has_site) {
+        sky.run.bad_argument = "-E";
+        return unless(sky, false, SkyOwn::horizontal_without_site);
+    }
+    sky.run.file_argument = dates == 1 ? operands[0] : nullptr;
+    double start_jd = 0;
+    double end_jd = 0;
+    SpanOutcome read = read_date(sky, operands[dates], &start_jd);
+    if (read == SpanOutcome::written) {
+        read = read_date(sky, operands[dates + 1], &end_jd);
+    }
+    return read != SpanOutcome::written
+               ? read
+               : span_outcome_of(make_table_span(start_jd, end_jd, 1.0, &sky.run.span));
+}
+
 // The options, then FILE DATE or FILE START END STEP; the options end at
 // the file, so a date such as -100 after it is an operand.
 SpanOutcome read_arguments(Sky& sky, int argc, char* argv[]) {
     sky.options.scale = TimeScale::utc;
     int option = 0;
     const char* site_argument = nullptr;
-    while ((option = next_option(argc, argv, "ab:c:e:Hj:km:R:r:s:T:u:x", usage)) != -1) {
+    while ((option = next_option(argc, argv, "A:ab:c:Ee:Hj:km:R:r:s:T:u:xz:", usage)) != -1) {
         const SpanOutcome read = read_option(sky, option);
         if (read != SpanOutcome::written) {
             return read;
@@ -467,11 +522,17 @@ SpanOutcome read_arguments(Sky& sky, int argc, char* argv[]) {
         sky.run.bad_argument = sky.options.ut1_minus_utc_text;
         return unless(sky, false, SkyOwn::bad_utc_ut1);
     }
+    const int operands = argc - optind;
+    if (sky.options.events) {
+        return read_event_arguments(sky, argv + optind, operands);
+    }
+    if (sky.options.has_event_altitude || sky.options.has_offset) {
+        return SpanOutcome::usage; // only with -E
+    }
     if ((sky.options.horizontal || sky.options.has_refraction) && !sky.options.has_site) {
         sky.run.bad_argument = sky.options.horizontal ? "-H" : "-R";
         return unless(sky, false, SkyOwn::horizontal_without_site);
     }
-    const int operands = argc - optind;
     if (sky.options.catalogue != nullptr &&
         (sky.options.horizontal || sky.options.has_refraction)) {
         return SpanOutcome::usage; // the catalogue's rows have no horizontal columns
@@ -631,6 +692,89 @@ SkyOwn perturbed_kernel_check(const Sky& sky, const SkyTime& time) {
     return SkyOwn::catalogue_run;
 }
 
+bool keeps_no_place(const void* /*context*/, const SkyPlace& /*place*/) {
+    return false;
+}
+
+// An element file's body for -E: its astrometric place, without the
+// motion and phase the events have no use for.
+SkyPlace element_event_place(void* body, const SkyObservers& observers, BodyTrack* track) {
+    static constexpr PlaceFilter direction_only = {keeps_no_place, nullptr};
+    return place_body(observers.now, observers.minute_later, element_body_position, body,
+                      MagnitudeParams{MagnitudeModel::none, 0, 0}, track, element_body_motion,
+                      &direction_only);
+}
+
+void compute_event_batch(void* command, SpanBatch& batch) {
+    Sky& sky = *static_cast<Sky*>(command);
+    compute_event_days(sky.events, sky.run.span, batch);
+}
+
+std::size_t put_event_row(void* command, int index, char* text) {
+    Sky& sky = *static_cast<Sky*>(command);
+    const SkyTime day = sky_tt_time_of(sky.events.day_jd[index], 0.0, TimeScale::utc);
+    check_row_date(sky.run.stale, day.tt_jd1 + day.tt_jd2);
+    return put_event_day(sky.events, index, text);
+}
+
+// A body of the kernel for -E.
+SkyPlace kernel_event_place(void* body, const SkyObservers& observers, BodyTrack* track) {
+    return place_kernel_body(observers.now, observers.minute_later,
+                             *static_cast<const KernelBody*>(body), track);
+}
+
+// Where the body rises and sets: the Sun and the Moon by their upper limb
+// unless -A gives an altitude, any other body by its centre at 0 or -A's.
+EventHorizon event_horizon(const Sky& sky) {
+    if (sky.options.has_event_altitude || sky.options.body_name == nullptr) {
+        return EventHorizon::fixed;
+    }
+    switch (sky.body.naif) {
+    case naif_sun:
+        return EventHorizon::sun;
+    case naif_moon:
+        return EventHorizon::moon;
+    default:
+        return EventHorizon::fixed;
+    }
+}
+
+// -E: the body's events, a row of lines a day.
+SpanOutcome compute_and_write_events(Sky& sky) {
+    const Options& options = sky.options;
+    EventRun& events = sky.events;
+    events.grid = &sky.grid;
+    events.kernel = sky.has_kernel ? &sky.kernel : nullptr;
+    events.site = options.site;
+    events.ut1_minus_utc_s = options.ut1_minus_utc_s;
+    const bool kernel_body = options.body_name != nullptr;
+    events.place = kernel_body ? kernel_event_place : element_event_place;
+    events.body = kernel_body ? static_cast<void*>(&sky.body) : static_cast<void*>(&sky.elements);
+    events.horizon = event_horizon(sky);
+    events.twilight = kernel_body && sky.body.naif == naif_sun;
+    events.horizon_deg = options.has_event_altitude ? options.event_altitude_deg : 0.0;
+    events.body_motion_deg_per_day = event_body_motion_deg_per_day;
+    events.offset_minutes = options.offset_minutes;
+    const TableSpan& span = sky.run.span;
+    const SkyTime first = sky_tt_time_of(span.start_jd, 0.0, TimeScale::utc);
+    // The search samples up to two days past the last day's end.
+    const SkyTime last =
+        sky_tt_time_of(table_row_jd(span, span.rows - 1) + 3.0, 0.0, TimeScale::utc);
+    observer_grid_begin(sky.grid, first.tt_jd1, first.tt_jd2, event_step_min_days, true,
+                        events.kernel, last.tt_jd1 + last.tt_jd2);
+    warn_earth_from_series(events.kernel, first, last);
+    begin_output();
+    sky.run.out.used = format_event_header(options.offset_minutes, sky.run.out.block);
+    const SpanRows rows = {&sky,    event_days_per_batch, event_day_bytes_max,
+                           nullptr, compute_event_batch,  put_event_row};
+    const SpanOutcome outcome = compute_and_write_rows(sky.run, rows);
+    if (outcome == SpanOutcome::row_failed && sky.run.row_failure == events.within_earth_reason) {
+        within_the_earth_reason(events.within_earth_place, events.within_earth_reason,
+                                sizeof events.within_earth_reason);
+    }
+    return outcome;
+}
+
 SpanOutcome run_steps(Sky& sky, int argc, char* argv[]) {
     const SpanOutcome arguments = read_arguments(sky, argc, argv);
     if (arguments != SpanOutcome::written) {
@@ -673,6 +817,9 @@ SpanOutcome run_steps(Sky& sky, int argc, char* argv[]) {
         sky.elements = sky.run.file.elements;
         sky.magnitude = magnitude_of(notes);
         sky.run.stale.hint = stale_elements_hint;
+    }
+    if (sky.options.events) {
+        return compute_and_write_events(sky);
     }
     begin_output();
     sky.run.out.used = format_sky_header(row_format(sky.options), sky.run.out.block);
@@ -746,6 +893,14 @@ int report_own(const void* command) {
         break;
     case SkyOwn::bad_limit:
         message("%s: the magnitude limit is not a number", argument);
+        break;
+    case SkyOwn::bad_event_altitude:
+        message("%s: the altitude of rising and setting is not a number of degrees from -90 "
+                "to 90",
+                argument);
+        break;
+    case SkyOwn::bad_offset:
+        message("%s: %s", argument, sky.options.offset_reason);
         break;
     case SkyOwn::bad_threads:
         message("%s: the number of threads is not a whole number from 1 to %d", argument,

@@ -39,7 +39,11 @@ const Companion companions[] = {
      "       orbpos-sky [-a] [-e kernel] [-s site] [-T UTC|TT] [-u dut1] [-x] [-H [-R air]]\n"
      "                  -b body date [end step]\n"
      "       orbpos-sky [-a] [-e kernel] [-s site] [-T UTC|TT] [-u dut1] [-x] [-k]\n"
-     "                  -c catalogue [-r ra,dec,radius] [-m magnitude] [-j threads] date\n"},
+     "                  -c catalogue [-r ra,dec,radius] [-m magnitude] [-j threads] date\n"
+     "       orbpos-sky -E [-e kernel] -s site [-A altitude] [-u dut1] [-z offset]\n"
+     "                  file start end\n"
+     "       orbpos-sky -E [-e kernel] -s site [-A altitude] [-u dut1] [-z offset]\n"
+     "                  -b body start end\n"},
 };
 
 ProcessResult run(const std::string& binary, const std::vector<std::string>& args,

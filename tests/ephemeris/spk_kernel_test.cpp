@@ -71,7 +71,7 @@ void expect_state_near(const double expected[6], const orbpos::SpkState& got, do
     }
 }
 
-TEST_F(SpkKernelTest, StatesAgreeWithTheWritersChebyshevSums) {
+TEST_F(SpkKernelTest, StatesAndPositionsAgreeWithTheWritersChebyshevSums) {
     std::ifstream lines(path("expected_states.txt"));
     std::map<std::string, std::unique_ptr<OpenKernel>> kernels;
     std::string line;
@@ -105,6 +105,16 @@ TEST_F(SpkKernelTest, StatesAgreeWithTheWritersChebyshevSums) {
             orbpos::spk_state(&kernel->kernel, target, center, whole, fraction, &state, &error))
             << error;
         expect_state_near(expected, state, 1e-13);
+        // The position alone: the same sums, no velocity.
+        orbpos::SpkState position{};
+        ASSERT_TRUE(orbpos::spk_position(&kernel->kernel, target, center, whole, fraction,
+                                         &position, &error))
+            << error;
+        const double scale = std::hypot(expected[0], expected[1], expected[2]);
+        for (int axis = 0; axis < 3; ++axis) {
+            EXPECT_NEAR(expected[axis], position.position_km[axis], 1e-13 * scale);
+            EXPECT_EQ(0.0, position.velocity_km_per_s[axis]);
+        }
         ++rows;
     }
     // Both byte orders and both types were read, and the two summary records.

@@ -56,10 +56,9 @@ constexpr ConicCase conic_cases[] = {
     {"a hyperbola through its perihelion", 2.0, 1.3, 100.0, 200.0, 60.0, -400.0, 3.0},
 };
 
-// The extrapolation in double loses some 1e-15 au of a step to rounding
-// and takes some 30 steps a year: 2e-12 au at ten years on the main-belt
-// ellipse, 1.5e-11 au on the circle (measured).
-constexpr double conic_error_max_au = 3e-11;
+// The bound of the two-body conic over ten years (0.15 mm): the
+// compensated sums keep the rounding a step's increment would lose.
+constexpr double conic_error_max_au = 1e-12;
 
 TEST(PropagationSunAlone, IsTheUniversalConic) {
     for (const ConicCase& c : conic_cases) {
@@ -90,7 +89,7 @@ TEST(PropagationSunAlone, IsTheUniversalConic) {
     }
 }
 
-// Ten years out and back under every perturber returns within 1 m; the
+// Ten years out and back under every perturber returns within a metre; the
 // bodies start from the kernel's own Ceres and Vesta (themselves excluded)
 // and from a near-Earth orbit.
 struct ReturnCase {
@@ -105,13 +104,13 @@ constexpr ReturnCase return_cases[] = {
     {"a near-Earth orbit (inside the Earth's, 15% faster) forward", 0, -1, 10.0},
 };
 
-// The extrapolation's rounding, in double, over some 230 steps each way
-// (measured): Ceres 1.2 m, Vesta backward first 18.7 m, the near-Earth
-// orbit, whose passes by the Earth amplify it, 43 m.  Steps that straddle
-// the kernel's seams return Vesta 98 m off, and Ceres 8.6 m.
-constexpr double return_error_max_m = 60.0;
+// Measured: Ceres 7 mm, Vesta 28 mm, the near-Earth orbit 35 mm.  A
+// step whose start on a kernel seam read the places of the records it
+// leaves returns Vesta 79 m off and the near-Earth orbit 290 m; steps
+// straddling a seam do alike.
+constexpr double return_error_max_m = 1.0;
 
-TEST_F(KernelFixture, OutAndBackReturnsWithinAFewMetres) {
+TEST_F(KernelFixture, OutAndBackReturnsWithinAMetre) {
     for (const ReturnCase& c : return_cases) {
         orbpos::SpkState state = {};
         std::string error;

@@ -90,16 +90,25 @@ TEST(SkyCatalogueLimits, OutOfMemoryIsAMessage) {
 #endif
     const TempDir dir;
     ASSERT_TRUE(make_catalogue(dir, "cat.dat", 2000));
+    // The least address space in which the program starts at all, to 16 KiB:
+    // below it the loader itself fails, before any code of the program runs.
+    long low = 1L << 20;
+    long high = 64L << 20;
+    ASSERT_EQ(0, sky({"--version"}, dir, high).status);
+    while (high - low > (16L << 10)) {
+        const long middle = low + (high - low) / 2;
+        (sky({"--version"}, dir, middle).status == 0 ? high : low) = middle;
+    }
+    const long starts = high;
     struct Case {
         const char* threads;
         long limit_bytes;
         const char* why;
     };
-    // The limits count the program's own 4.2 MB of code and static data.
     const Case cases[] = {
-        {"1", 5L << 20, "the program starts, its blocks do not fit"},
-        {"2", 32256L << 10, "threads start, their blocks' rows do not fit"},
-        {"1", 4500L << 10, "not even the reader's block fits"},
+        {"1", starts + (400L << 10), "the program starts, its blocks do not fit"},
+        {"2", 30L << 20, "threads start, their blocks' rows do not fit"},
+        {"1", starts + (64L << 10), "not even the reader's block (256 KiB) fits"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);

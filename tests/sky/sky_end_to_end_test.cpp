@@ -141,7 +141,11 @@ TEST_F(Sky, BadInputSaysWhyAndWritesNothing) {
         "       orbpos-sky [-a] [-e kernel] [-s site] [-T UTC|TT] [-u dut1] [-x] [-H [-R air]]\n"
         "                  -b body date [end step]\n"
         "       orbpos-sky [-a] [-e kernel] [-s site] [-T UTC|TT] [-u dut1] [-x] [-k]\n"
-        "                  -c catalogue [-r ra,dec,radius] [-m magnitude] [-j threads] date\n";
+        "                  -c catalogue [-r ra,dec,radius] [-m magnitude] [-j threads] date\n"
+        "       orbpos-sky -E [-e kernel] -s site [-A altitude] [-u dut1] [-z offset]\n"
+        "                  file start end\n"
+        "       orbpos-sky -E [-e kernel] -s site [-A altitude] [-u dut1] [-z offset]\n"
+        "                  -b body start end\n";
     struct Case {
         std::vector<std::string> args;
         std::string err;
@@ -196,6 +200,22 @@ TEST_F(Sky, BadInputSaysWhyAndWritesNothing) {
         {{"mars", "2026-12-20", "2026-12-21"}, usage},
         {{"-q", "mars", "2026-12-20"}, usage},
         {{"-s"}, usage},
+        {{"-E", "mars", "2026-12-20", "2026-12-21"},
+         "orbpos-sky: -E: the horizontal place needs a site (-s)\n"},
+        {{"-E", "-s", "10,50", "-A", "90.5", "mars", "2026-12-20", "2026-12-21"},
+         "orbpos-sky: 90.5: the altitude of rising and setting is not a number of degrees from "
+         "-90 to 90\n"},
+        {{"-E", "-s", "10,50", "-z", "+14:30", "mars", "2026-12-20", "2026-12-21"},
+         "orbpos-sky: +14:30: the offset from UTC is beyond 14:00 either way\n"},
+        {{"-E", "-s", "10,50", "-z", "0100", "mars", "2026-12-20", "2026-12-21"},
+         "orbpos-sky: 0100: not an offset from UTC: Z, +HH:MM, -HH:MM, +HHMM or +HH\n"},
+        {{"-E", "-s", "10,50", "mars", "2026-12-21", "2026-12-20"},
+         "orbpos-sky: the end is before the start\n"},
+        {{"-z", "+01:00", "mars", "2026-12-20"}, usage},
+        {{"-A", "1", "mars", "2026-12-20"}, usage},
+        {{"-E", "-s", "10,50", "mars", "2026-12-20"}, usage},
+        {{"-E", "-s", "10,50", "-H", "mars", "2026-12-20", "2026-12-21"}, usage},
+        {{"-E", "-s", "10,50", "-T", "TT", "mars", "2026-12-20", "2026-12-21"}, usage},
     };
     for (const Case& c : cases) {
         std::string trace;
@@ -208,6 +228,48 @@ TEST_F(Sky, BadInputSaysWhyAndWritesNothing) {
         EXPECT_EQ("", r.out);
         EXPECT_EQ(c.err, r.err);
     }
+}
+
+// -E's lines: the same events whatever the offset they are written at,
+// each moved by it; a day without a rising or a setting said at its start.
+TEST_F(Sky, EventLinesAndTheirOffset) {
+    const ProcessResult utc = sky({"-E", "-s", "25,80", "mars", "2027-05-30", "2027-06-02"});
+    const ProcessResult local =
+        sky({"-E", "-s", "25,80", "-z", "-02:30", "mars", "2027-05-30", "2027-06-02"});
+    ASSERT_EQ(0, utc.status) << utc.err;
+    ASSERT_EQ(0, local.status) << local.err;
+    const std::vector<std::string> utc_lines = split(utc.out, '\n');
+    const std::vector<std::string> local_lines = split(local.out, '\n');
+    EXPECT_EQ("# time (UTC)\tevent\tazimuth (deg)\taltitude (deg)", utc_lines[0]);
+    EXPECT_EQ("# time (UTC-02:30)\tevent\tazimuth (deg)\taltitude (deg)", local_lines[0]);
+    ASSERT_EQ(utc_lines.size(), local_lines.size());
+    for (std::size_t i = 1; i + 1 < utc_lines.size(); ++i) {
+        SCOPED_TRACE(utc_lines[i]);
+        const std::vector<std::string> a = split(utc_lines[i], '\t');
+        const std::vector<std::string> b = split(local_lines[i], '\t');
+        EXPECT_EQ(utc_lines[i].substr(utc_lines[i].find('\t')),
+                  local_lines[i].substr(local_lines[i].find('\t')));
+        // 2027-06-01T00:00:00Z is 2027-05-31T21:30:00-02:30.
+        EXPECT_EQ('Z', a[0].back());
+        EXPECT_EQ("-02:30", b[0].substr(19));
+        const auto minutes = [](const std::string& t) {
+            return number(t.substr(8, 2)) * 1440 + number(t.substr(11, 2)) * 60 +
+                   number(t.substr(14, 2));
+        };
+        double shift = minutes(b[0]) - minutes(a[0]);
+        shift += shift > 0 ? -31 * 1440 : 0; // across May's end
+        EXPECT_EQ(-150, shift);
+        EXPECT_EQ(a[0].substr(17, 2), b[0].substr(17, 2));
+    }
+    // Mars at 80 north stays up to 2027-06-02, when it first sets and rises
+    // again (PyEphem 4.1, pressure 0, horizon 0, its centre: always up at
+    // its lower culminations of 2027-05-30 and 06-01; sets 2027-06-02
+    // 03:36:36, rises 05:00:11).
+    EXPECT_NE(std::string::npos, utc.out.find("2027-05-30T00:00:00Z\tup all day\t\t\n"));
+    EXPECT_NE(std::string::npos, utc.out.find("2027-06-01T00:00:00Z\tup all day\t\t\n"));
+    EXPECT_NE(std::string::npos, utc.out.find("2027-06-02T03:36:3"));
+    EXPECT_NE(std::string::npos, utc.out.find("2027-06-02T05:00:1"));
+    EXPECT_EQ(std::string::npos, utc.out.find("2027-06-02T00:00:00Z\tup all day"));
 }
 
 TEST_F(Sky, DatesAndScales) {

@@ -1,0 +1,89 @@
+// orbpos-sky -E: a body's risings, transits and settings (and the Sun's
+// twilights) on a site's sky, a row of lines for each day of a span.
+#pragma once
+
+#include "astrometry/observer.hpp"
+#include "astrometry/observer_grid.hpp"
+#include "astrometry/sky_events.hpp"
+#include "astrometry/sky_kernel.hpp"
+#include "astrometry/sky_place.hpp"
+#include "base/table_span.hpp"
+#include "span/span_command.hpp"
+
+#include <cstddef>
+
+namespace orbpos {
+
+// The body's place seen by the observers at one date (astrometric; the
+// motion and phase may be left out), its track updated.
+using EventPlaceFn = SkyPlace (*)(void* body, const SkyObservers& observers, BodyTrack* track);
+
+// Where the body rises and sets.
+enum class EventHorizon : unsigned char {
+    fixed, // its centre at a given airless altitude
+    sun,   // the upper limb with the standard refraction: -50'
+    moon   // the upper limb with the standard refraction (moon_horizon_deg)
+};
+
+// The bound on a body's own motion on a site's sky that the search takes,
+// degrees a day: the Moon moves some 16 degrees a day, and its parallax
+// swings it by up to 15 more in a day; a planet a degree or two.  A body
+// faster than this (an asteroid passing within a few of the Moon's
+// distances) may have a crossing of a level passed over.
+inline constexpr double event_body_motion_deg_per_day = 40.0;
+
+// Days computed under one trapped step: a day is some 30 to 80 places,
+// and the days' events are held in the command's static state, kept small.
+inline constexpr int event_days_per_batch = 8;
+
+// The most events of one day: two of each kind (a body whose day is
+// shorter than the solar day, with the hour angle's and the twilights').
+inline constexpr int event_day_events_max = 24;
+
+// The longest line of an event, bytes: the time with its offset, the
+// longest event's name, two numbers.
+inline constexpr std::size_t event_line_bytes_max = 96;
+inline constexpr std::size_t event_day_bytes_max =
+    (event_day_events_max + 1) * event_line_bytes_max;
+
+struct EventRun {
+    // What the run is given.
+    ObserverGrid* grid; // begun on the span, the orientation needed
+    SkyKernel* kernel;  // the grid's and the body's kernel, or nullptr
+    SkySite site;
+    double ut1_minus_utc_s;
+    EventPlaceFn place;
+    void* body;
+    EventHorizon horizon;
+    bool twilight;                  // the Sun's twilights too
+    double horizon_deg;             // for fixed
+    double body_motion_deg_per_day; // a bound on the body's own motion on the sky
+    int offset_minutes;             // the printed times' offset from UTC
+    // What it works on.
+    BodyTrack track;
+    EventWalk walk;
+    bool up; // the body above its horizon at the last event
+    SkyPlace within_earth_place;
+    char within_earth_reason[128];
+    // The days of one batch.
+    double day_jd[event_days_per_batch]; // UTC quasi Julian Day, days
+    bool day_up[event_days_per_batch];   // above at the day's start
+    int day_events[event_days_per_batch];
+    SkyEvent events[event_days_per_batch][event_day_events_max];
+};
+
+// Computes the batch's days: day k of the span is [row k, row k + 1 day).
+// The search begins at the span's first day.  Runs trapped.
+void compute_event_days(EventRun& run, const TableSpan& span, SpanBatch& batch);
+
+// Writes day `index` of the batch: "up all day" or "down all day" at its
+// start where it has no rising and no setting, then one line per event;
+// returns the bytes written (at most event_day_bytes_max).
+std::size_t put_event_day(const EventRun& run, int index, char* text);
+
+// Writes the header line, "# time (UTC)\tevent\tazimuth (deg)\taltitude
+// (deg)" and a line feed, the time's offset after UTC where there is one
+// ("UTC+01:00"); returns the bytes written.
+std::size_t format_event_header(int offset_minutes, char* text);
+
+} // namespace orbpos
