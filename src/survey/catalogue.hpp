@@ -11,18 +11,18 @@ namespace orbpos {
 
 struct CatalogueRequest {
     const char* path;       // the catalogue, "-" for standard input
-    bool apparent;          // apparent places (-a), else astrometric
-    bool sexagesimal;       // -x
     const SkySite* site;    // -s, or nullptr for the geocentre
-    TimeScale scale;        // the scale of the date
     double ut1_minus_utc_s; // -u, seconds
     GivenDate date;         // the date, in its scale
-    bool has_field;
-    SkyField field; // -r
-    bool has_limit;
+    SkyField field;         // -r, where has_field
     double magnitude_limit; // -m, magnitudes: rows at or brighter than it
-    int threads;            // -j, from 1
     SkyKernel* kernel;      // the planetary kernel, or nullptr: the Earth's source
+    int threads;            // -j, from 1
+    TimeScale scale;        // the scale of the date
+    bool apparent;          // apparent places (-a), else astrometric
+    bool sexagesimal;       // -x
+    bool has_field;
+    bool has_limit;
     // -k: each body on its two-body orbit of the line's elements; else its
     // orbit is moved to the date under the perturbers, and kernel is one
     // that covers the date (each computing thread opens its own from
