@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# orbpos-sky's catalogue mode, side by side in one run:
+# orbpos-sky's catalogue mode, two-body (-k, as the peers compute), side by
+# side in one run:
 #   1. per body on one thread: the whole process with -j 1 on the synthetic
 #      catalogue, against PyEphem's compute() loop and Skyfield's
 #      heliocentric KeplerOrbit loop over the same bodies
@@ -49,8 +50,8 @@ echo "== per body, one thread"
 # The issue's measure: each body read, placed and its magnitude found, with
 # no row kept (-m -100), so no row formatted; and the same with every row
 # formatted and written.
-read -r quiet_one_s _ < <(best "$sky" -j 1 -m -100 -c "$work/MPCORB.DAT" "$date_utc")
-read -r one_s one_kib < <(best "$sky" -j 1 -c "$work/MPCORB.DAT" "$date_utc")
+read -r quiet_one_s _ < <(best "$sky" -k -j 1 -m -100 -c "$work/MPCORB.DAT" "$date_utc")
+read -r one_s one_kib < <(best "$sky" -k -j 1 -c "$work/MPCORB.DAT" "$date_utc")
 quiet_body_us=$(python3 -c "print('%.3f' % ($quiet_one_s / $lines * 1e6))")
 per_body_us=$(python3 -c "print('%.3f' % ($one_s / $lines * 1e6))")
 peer_out=$(/usr/bin/python3 bench/catalogue_peers.py "$work/MPCORB.DAT" "$peers" 2000 "$date_jd")
@@ -72,20 +73,20 @@ echo "== the whole catalogue at one date"
 read -r gzip_s _ < <(best gzip -dc "$work/MPCORB.DAT.gz")
 printf 'gzip -dc > /dev/null: %s s\n' "$gzip_s"
 for threads in 1 2 "$cores"; do
-    read -r plain_s plain_kib < <(best "$sky" -j "$threads" -c "$work/MPCORB.DAT" "$date_utc")
-    read -r gz_s gz_kib < <(best "$sky" -j "$threads" -c "$work/MPCORB.DAT.gz" "$date_utc")
+    read -r plain_s plain_kib < <(best "$sky" -k -j "$threads" -c "$work/MPCORB.DAT" "$date_utc")
+    read -r gz_s gz_kib < <(best "$sky" -k -j "$threads" -c "$work/MPCORB.DAT.gz" "$date_utc")
     printf -- '-j %s: plain %s s (%s KiB peak), gzip %s s (%s KiB peak, %s of gzip -dc)\n' \
         "$threads" "$plain_s" "$plain_kib" "$gz_s" "$gz_kib" \
         "$(python3 -c "print('%.2f' % ($gz_s / $gzip_s))")"
 done
-read -r quiet_s _ < <(best "$sky" -j "$cores" -m -100 -c "$work/MPCORB.DAT" "$date_utc")
+read -r quiet_s _ < <(best "$sky" -k -j "$cores" -m -100 -c "$work/MPCORB.DAT" "$date_utc")
 printf -- '-j %s with no row kept (-m -100: no formatting, no output): %s s\n' "$cores" "$quiet_s"
 
 echo
 echo "== where one thread's time goes"
 if command -v perf >/dev/null; then
     for file in MPCORB.DAT MPCORB.DAT.gz; do
-        perf record -q -o "$work/perf.data" "$sky" -j 1 -c "$work/$file" "$date_utc" \
+        perf record -q -o "$work/perf.data" "$sky" -k -j 1 -c "$work/$file" "$date_utc" \
             >/dev/null 2>&1
         perf report -i "$work/perf.data" --stdio --no-children --sort symbol 2>/dev/null |
             python3 -c '

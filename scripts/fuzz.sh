@@ -19,6 +19,11 @@ trap 'rm -rf "$work"' EXIT
 # The targets' own temporary directories go under the run's, and with it.
 mkdir "$work/tmp"
 export TMPDIR="$work/tmp"
+# libFuzzer copies every input to the heap, and AddressSanitizer keeps each
+# freed copy in its quarantine (256 MB by default), which the memory bound
+# would then count against the target: a smaller quarantine, still far
+# longer than any one input's life, leaves the bound to the target's own use.
+export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=32
 fuzz_one() {
     local target=$1 corpus=$2
     shift 2
