@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <erfa.h>
 #include <fmt/format.h>
 
 namespace orbpos {
@@ -14,10 +15,10 @@ namespace {
 constexpr std::size_t number_bytes_max = 24;
 
 constexpr char header_plain[] =
-    "# JD (%s)\tRA (deg)\tDec (deg)\tDelta (au)\tr (au)\telongation (deg)\tphase (deg)"
+    "# %s (%s)\tRA (deg)\tDec (deg)\tDelta (au)\tr (au)\telongation (deg)\tphase (deg)"
     "\tmagnitude\tRA rate (\"/min)\tDec rate (\"/min)\tlight-time (min)\n";
 constexpr char header_sexagesimal[] =
-    "# JD (%s)\tRA (h m s)\tDec (d ' \")\tDelta (au)\tr (au)\telongation (deg)\tphase (deg)"
+    "# %s (%s)\tRA (h m s)\tDec (d ' \")\tDelta (au)\tr (au)\telongation (deg)\tphase (deg)"
     "\tmagnitude\tRA rate (\"/min)\tDec rate (\"/min)\tlight-time (min)\n";
 
 // Units of the last printed digit, a whole number, as h or d, m, s and the
@@ -185,16 +186,52 @@ std::size_t format_dec_dms(double dec_deg, char* text) {
     return 11;
 }
 
+char* put_iso_date(double julian_day, bool utc, char* text) {
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    int fields[4] = {}; // hours, minutes, seconds, milliseconds
+    if (eraD2dtf(utc ? "UTC" : "TT", 3, julian_day, 0.0, &year, &month, &day, fields) < 0 ||
+        year < 0 || year > 9999) {
+        return put_shortest(julian_day, text);
+    }
+    char* end = text;
+    end = put_two(year / 100, end);
+    end = put_two(year % 100, end);
+    *end++ = '-';
+    end = put_two(month, end);
+    *end++ = '-';
+    end = put_two(day, end);
+    *end++ = 'T';
+    end = put_two(fields[0], end);
+    *end++ = ':';
+    end = put_two(fields[1], end);
+    *end++ = ':';
+    end = put_two(fields[2], end);
+    *end++ = '.';
+    *end++ = static_cast<char>('0' + fields[3] / 100);
+    end = put_two(fields[3] % 100, end);
+    if (utc) {
+        *end++ = 'Z';
+    }
+    return end;
+}
+
+char* put_row_date(const SkyRowFormat& format, double julian_day, char* text) {
+    return format.iso_date ? put_iso_date(julian_day, format.terrestrial_utc, text)
+                           : put_shortest(julian_day, text);
+}
+
 std::size_t format_sky_header(const SkyRowFormat& format, char* text) {
-    const int length = std::snprintf(text, sky_row_bytes_max + 1,
-                                     format.sexagesimal ? header_sexagesimal : header_plain,
-                                     format.terrestrial_utc ? "UTC" : "TT");
+    const int length = std::snprintf(
+        text, sky_row_bytes_max + 1, format.sexagesimal ? header_sexagesimal : header_plain,
+        format.iso_date ? "date" : "JD", format.terrestrial_utc ? "UTC" : "TT");
     return length > 0 ? static_cast<std::size_t>(length) : 0;
 }
 
 std::size_t format_sky_row(const SkyRowFormat& format, double julian_day, const SkyPlace& place,
                            char* text) {
-    char* end = put_shortest(julian_day, text);
+    char* end = put_row_date(format, julian_day, text);
     *end++ = '\t';
     end += format_sky_place(format, place, end);
     return static_cast<std::size_t>(end - text);

@@ -38,11 +38,11 @@ namespace orbpos {
 namespace {
 
 constexpr const char* usage =
-    "usage: orbpos-sky [-a] [-e kernel] [-s site] [-T UTC|TT] [-u dut1] [-x] [-H [-R air]]\n"
+    "usage: orbpos-sky [-a] [-e kernel] [-s site] [-T UTC|TT] [-u dut1] [-x] [-I] [-H [-R air]]\n"
     "                  file date [end step]\n"
-    "       orbpos-sky [-a] [-e kernel] [-s site] [-T UTC|TT] [-u dut1] [-x] [-H [-R air]]\n"
+    "       orbpos-sky [-a] [-e kernel] [-s site] [-T UTC|TT] [-u dut1] [-x] [-I] [-H [-R air]]\n"
     "                  -b body date [end step]\n"
-    "       orbpos-sky [-a] [-e kernel] [-s site] [-T UTC|TT] [-u dut1] [-x] [-k]\n"
+    "       orbpos-sky [-a] [-e kernel] [-s site] [-T UTC|TT] [-u dut1] [-x] [-I] [-k]\n"
     "                  -c catalogue [-r ra,dec,radius] [-m magnitude] [-j threads] date\n"
     "       orbpos-sky -E [-e kernel] -s site [-A altitude] [-u dut1] [-z offset]\n"
     "                  file start end\n"
@@ -121,6 +121,7 @@ struct Options {
     TimeScale scale;
     bool apparent;
     bool sexagesimal;
+    bool iso_date; // -I: the date column as ISO 8601
     bool has_site;
     bool horizontal;     // -H: the horizontal columns
     bool has_refraction; // -R
@@ -340,6 +341,9 @@ SpanOutcome read_option(Sky& sky, int option) {
     case 'x':
         options.sexagesimal = true;
         return SpanOutcome::written;
+    case 'I':
+        options.iso_date = true;
+        return SpanOutcome::written;
     case 'e':
         options.kernel_path = optarg;
         return SpanOutcome::written;
@@ -477,9 +481,9 @@ SpanOutcome read_event_arguments(Sky& sky, char* operands[], int count) {
     const Options& options = sky.options;
     const int dates = options.body_name != nullptr ? 0 : 1;
     if (options.horizontal || options.has_refraction || options.apparent || options.sexagesimal ||
-        options.catalogue != nullptr || options.has_field || options.has_limit ||
-        options.threads != 0 || options.two_body || options.scale == TimeScale::tt ||
-        count != dates + 2) {
+        options.iso_date || options.catalogue != nullptr || options.has_field ||
+        options.has_limit || options.threads != 0 || options.two_body ||
+        options.scale == TimeScale::tt || count != dates + 2) {
         return SpanOutcome::usage;
     }
     if (!options.has_site) {
@@ -504,7 +508,7 @@ SpanOutcome read_arguments(Sky& sky, int argc, char* argv[]) {
     sky.options.scale = TimeScale::utc;
     int option = 0;
     const char* site_argument = nullptr;
-    while ((option = next_option(argc, argv, "A:ab:c:Ee:Hj:km:R:r:s:T:u:xz:", usage)) != -1) {
+    while ((option = next_option(argc, argv, "A:ab:c:Ee:HIj:km:R:r:s:T:u:xz:", usage)) != -1) {
         const SpanOutcome read = read_option(sky, option);
         if (read != SpanOutcome::written) {
             return read;
@@ -568,7 +572,7 @@ MagnitudeParams magnitude_of(const ElementNotes& notes) {
 }
 
 SkyRowFormat row_format(const Options& options) {
-    return SkyRowFormat{options.sexagesimal, options.scale == TimeScale::utc};
+    return SkyRowFormat{options.sexagesimal, options.scale == TimeScale::utc, options.iso_date};
 }
 
 std::size_t put_row(void* command, int index, char* text) {
@@ -658,6 +662,7 @@ CatalogueRequest catalogue_request(const Options& options, double julian_day, Sk
     request.path = options.catalogue;
     request.apparent = options.apparent;
     request.sexagesimal = options.sexagesimal;
+    request.iso_date = options.iso_date;
     request.site = options.has_site ? &options.site : nullptr;
     request.scale = options.scale;
     request.ut1_minus_utc_s = options.ut1_minus_utc_s;

@@ -65,8 +65,9 @@ CatalogueSky sky_of(const CatalogueRequest& request, bool* kernel_failed) {
         !compute_observers_from(time, request.site, request.apparent, request.kernel, &observers);
     sky.now = observers.now;
     sky.minute_later = observers.minute_later;
-    sky.format = SkyRowFormat{request.sexagesimal, request.scale == TimeScale::utc};
-    char* date_end = put_shortest(request.date.jd1 + request.date.jd2, sky.date_text);
+    sky.format =
+        SkyRowFormat{request.sexagesimal, request.scale == TimeScale::utc, request.iso_date};
+    char* date_end = put_row_date(sky.format, request.date.jd1 + request.date.jd2, sky.date_text);
     *date_end++ = '\t';
     sky.date_bytes = static_cast<std::size_t>(date_end - sky.date_text);
     sky.request = &request;

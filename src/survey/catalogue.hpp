@@ -21,6 +21,7 @@ struct CatalogueRequest {
     TimeScale scale;        // the scale of the date
     bool apparent;          // apparent places (-a), else astrometric
     bool sexagesimal;       // -x
+    bool iso_date;          // -I: the date column as ISO 8601
     bool has_field;
     bool has_limit;
     // -k: each body on its two-body orbit of the line's elements; else its

@@ -244,7 +244,7 @@ TEST(SkyRow, ShortestDigitsAndAnEmptyMagnitude) {
     place.dec_rate_arcsec_min = 0;
     place.light_time_min = 2.5e-300;
     char text[sky_row_bytes_max + 1];
-    const std::size_t length = format_sky_row({false, true}, 2461394.5, place, text);
+    const std::size_t length = format_sky_row({false, true, false}, 2461394.5, place, text);
     EXPECT_EQ("2461394.5\t0.1\t-2.5\t0.3333333333333333\t2\t100\t0.00001\t\t-0.25\t0\t2.5e-300\n",
               std::string(text, length));
 }

@@ -34,11 +34,11 @@ const Companion companions[] = {
      "start end\n"
      "                  [step]\n"},
     {ORBPOS_SKY_BINARY, "orbpos-sky",
-     "usage: orbpos-sky [-a] [-e kernel] [-s site] [-T UTC|TT] [-u dut1] [-x] [-H [-R air]]\n"
+     "usage: orbpos-sky [-a] [-e kernel] [-s site] [-T UTC|TT] [-u dut1] [-x] [-I] [-H [-R air]]\n"
      "                  file date [end step]\n"
-     "       orbpos-sky [-a] [-e kernel] [-s site] [-T UTC|TT] [-u dut1] [-x] [-H [-R air]]\n"
+     "       orbpos-sky [-a] [-e kernel] [-s site] [-T UTC|TT] [-u dut1] [-x] [-I] [-H [-R air]]\n"
      "                  -b body date [end step]\n"
-     "       orbpos-sky [-a] [-e kernel] [-s site] [-T UTC|TT] [-u dut1] [-x] [-k]\n"
+     "       orbpos-sky [-a] [-e kernel] [-s site] [-T UTC|TT] [-u dut1] [-x] [-I] [-k]\n"
      "                  -c catalogue [-r ra,dec,radius] [-m magnitude] [-j threads] date\n"
      "       orbpos-sky -E [-e kernel] -s site [-A altitude] [-u dut1] [-z offset]\n"
      "                  file start end\n"

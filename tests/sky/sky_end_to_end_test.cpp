@@ -136,11 +136,13 @@ TEST_F(Sky, BadInputSaysWhyAndWritesNothing) {
     const std::string utc_ut1_rule = ": UT1-UTC is not a number of seconds from -0.9 to 0.9, as "
                                      "UTC keeps it (with -T TT, from -86400 to 86400)\n";
     const std::string usage =
-        "usage: orbpos-sky [-a] [-e kernel] [-s site] [-T UTC|TT] [-u dut1] [-x] [-H [-R air]]\n"
+        "usage: orbpos-sky [-a] [-e kernel] [-s site] [-T UTC|TT] [-u dut1] [-x] [-I] [-H [-R "
+        "air]]\n"
         "                  file date [end step]\n"
-        "       orbpos-sky [-a] [-e kernel] [-s site] [-T UTC|TT] [-u dut1] [-x] [-H [-R air]]\n"
+        "       orbpos-sky [-a] [-e kernel] [-s site] [-T UTC|TT] [-u dut1] [-x] [-I] [-H [-R "
+        "air]]\n"
         "                  -b body date [end step]\n"
-        "       orbpos-sky [-a] [-e kernel] [-s site] [-T UTC|TT] [-u dut1] [-x] [-k]\n"
+        "       orbpos-sky [-a] [-e kernel] [-s site] [-T UTC|TT] [-u dut1] [-x] [-I] [-k]\n"
         "                  -c catalogue [-r ra,dec,radius] [-m magnitude] [-j threads] date\n"
         "       orbpos-sky -E [-e kernel] -s site [-A altitude] [-u dut1] [-z offset]\n"
         "                  file start end\n"

@@ -1,0 +1,147 @@
+// orbpos-sky's dates as people read them (-I) and the catalogue's bodies
+// observable from a site at a date (-A, -l, -D), as a user runs them.
+#include "support/mpc_lines.hpp"
+#include "support/run_process.hpp"
+#include "support/temp_dir.hpp"
+#include "support/text_columns.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using orbpos_test::ProcessResult;
+using orbpos_test::ProcessSetup;
+using orbpos_test::rows_of;
+using orbpos_test::run_process;
+using orbpos_test::TempDir;
+
+const std::string sky_binary = ORBPOS_SKY_BINARY;
+
+class Tonight : public ::testing::Test {
+  public:
+    Tonight() {
+        setup_.cwd = dir_.path();
+        setup_.has_astrpath = true;
+        setup_.astrpath = ORBPOS_ELEMENTS_DIR;
+        setup_.timeout_ms = 60000;
+    }
+    ProcessResult sky(const std::vector<std::string>& args) {
+        setup_.args = args;
+        return run_process(sky_binary, setup_);
+    }
+    void write(const std::string& name, const std::string& text) {
+        std::ofstream(dir_ / name, std::ios::binary) << text;
+    }
+
+  protected:
+    TempDir dir_;
+    ProcessSetup setup_;
+};
+
+// The first column of -I against the calendar worked by hand: UTC's quasi
+// Julian Day gives the day of a leap second 86401 s, so its noon is
+// 12:00:00.500 and 23:59:60 is a time of it; milliseconds round and carry
+// into the next day and year; TT has no Z and reads back with -T TT.
+TEST_F(Tonight, IsoDatesAsWorkedByHand) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* header_start;
+        std::vector<std::string> dates;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {{"-I", "mars", "2027-01-01T22:00"},
+         "# date (UTC)\tRA (deg)\t",
+         {"2027-01-01T22:00:00.000Z"},
+         "a UTC date"},
+        {{"-I", "mars", "2461394.5"},
+         "# date (UTC)\t",
+         {"2026-12-20T00:00:00.000Z"},
+         "a Julian Day given: JD 2461394.5 is 2026-12-20 0h"},
+        {{"-I", "mars", "2016-12-31T23:59:60"},
+         "# date (UTC)\t",
+         {"2016-12-31T23:59:60.000Z"},
+         "the leap second's start, not 2017-01-01T00:00:00"},
+        {{"-I", "mars", "2016-12-31T23:59:60.25"},
+         "# date (UTC)\t",
+         {"2016-12-31T23:59:60.250Z"},
+         "within the leap second"},
+        {{"-I", "mars", "2457754.0"},
+         "# date (UTC)\t",
+         {"2016-12-31T12:00:00.500Z"},
+         "half the leap second's day of 86401 s is 43200.5 s"},
+        {{"-I", "mars", "2026-12-31T23:59:59.9996"},
+         "# date (UTC)\t",
+         {"2027-01-01T00:00:00.000Z"},
+         "the milliseconds round, carrying into the next year"},
+        {{"-I", "mars", "2027-01-01T00:00:00.0004"},
+         "# date (UTC)\t",
+         {"2027-01-01T00:00:00.000Z"},
+         "and round down"},
+        {{"-I", "-T", "TT", "mars", "2027-01-01T22:01:09.184"},
+         "# date (TT)\t",
+         {"2027-01-01T22:01:09.184"},
+         "TT: no Z"},
+        {{"-I", "-x", "mars", "2027-01-01T22:00"},
+         "# date (UTC)\tRA (h m s)\t",
+         {"2027-01-01T22:00:00.000Z"},
+         "with -x"},
+        {{"-I", "mars", "2027-01-01T22:00", "2027-01-01T23:00", "0.020833333333333332"},
+         "# date (UTC)\t",
+         {"2027-01-01T22:00:00.000Z", "2027-01-01T22:30:00.000Z", "2027-01-01T23:00:00.000Z"},
+         "a span of half hours"},
+        {{"-I", "-b", "moon", "2027-01-20T20:00"},
+         "# date (UTC)\t",
+         {"2027-01-20T20:00:00.000Z"},
+         "a body of the kernel"},
+    };
+    for (const Case& c : cases) {
+        const ProcessResult r = sky(c.args);
+        ASSERT_EQ(0, r.status) << c.reason << ": " << r.err;
+        EXPECT_EQ(0U, r.out.find(c.header_start)) << c.reason;
+        const auto rows = rows_of(r.out);
+        ASSERT_EQ(c.dates.size(), rows.size()) << c.reason;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            EXPECT_EQ(c.dates[i], rows[i][0]) << c.reason;
+            EXPECT_EQ(11U, rows[i].size()) << c.reason;
+        }
+    }
+}
+
+// -I changes the first column alone: the rest of the row is the same bytes
+// as without it; a TT date written reads back to the same row.
+TEST_F(Tonight, IsoDateLeavesTheRestOfTheRow) {
+    const ProcessResult jd = sky({"-x", "-s", "10,50", "mars", "2027-01-01T22:00"});
+    const ProcessResult iso = sky({"-I", "-x", "-s", "10,50", "mars", "2027-01-01T22:00"});
+    ASSERT_EQ(0, jd.status);
+    ASSERT_EQ(0, iso.status);
+    const std::string jd_row = jd.out.substr(jd.out.find('\n') + 1);
+    const std::string iso_row = iso.out.substr(iso.out.find('\n') + 1);
+    EXPECT_EQ(jd_row.substr(jd_row.find('\t')), iso_row.substr(iso_row.find('\t')));
+    const ProcessResult tt = sky({"-I", "-T", "TT", "mars", "2027-01-01T22:01:09.184"});
+    ASSERT_EQ(0, tt.status);
+    const std::string date = rows_of(tt.out)[0][0];
+    const ProcessResult again = sky({"-I", "-T", "TT", "mars", date});
+    EXPECT_EQ(tt.out, again.out);
+}
+
+// The catalogue's date column too; -E writes its own times and takes no -I.
+TEST_F(Tonight, IsoDateInTheCatalogueAndNotForEvents) {
+    write("cat.txt", std::string(orbpos_test::ceres_2024_line) + "\n");
+    const ProcessResult r = sky({"-I", "-k", "-c", "cat.txt", "2024-03-31T22:00"});
+    ASSERT_EQ(1U, rows_of(r.out).size()) << r.err;
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ(0U, r.out.find("# designation\tdate (UTC)\tRA (deg)\t"));
+    EXPECT_EQ("(1) Ceres", rows_of(r.out)[0][0]);
+    EXPECT_EQ("2024-03-31T22:00:00.000Z", rows_of(r.out)[0][1]);
+    const ProcessResult events =
+        sky({"-I", "-E", "-s", "10,50", "-b", "sun", "2027-01-20", "2027-01-20"});
+    EXPECT_EQ(1, events.status);
+    EXPECT_EQ(0U, events.err.find("usage: orbpos-sky")) << events.err;
+}
+
+} // namespace
