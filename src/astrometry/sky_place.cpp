@@ -449,8 +449,13 @@ SkyPlace place_body(const ObserverState& now, const ObserverState& minute_later,
     place.light_time_min = at_now.tau_days * minutes_per_day;
     set_magnitude(magnitude, phase_sine, phase_cosine, at_now.helio_au, toward, now.tt_jd, place);
     place.light_time_settled = true;
+    double sun_from_observer[3];
+    for (int i = 0; i < 3; ++i) {
+        sun_from_observer[i] = -now.observer_helio_au[i];
+    }
+    place.elongation_deg = eraSepp(sun_from_observer, toward) * degrees_per_radian;
     if (filter != nullptr && !filter->keeps(filter->context, place)) {
-        place.left_out = true; // no phase angle, motion or elongation: it goes no further
+        place.left_out = true; // no phase angle or motion: it goes no further
         return place;
     }
     const bool phase_defined = phase_sine != 0.0 || phase_cosine != 0.0;
@@ -474,11 +479,6 @@ SkyPlace place_body(const ObserverState& now, const ObserverState& minute_later,
     const double minutes = (minute_later.tt_jd - now.tt_jd) * minutes_per_day;
     place.ra_rate_arcsec_min = ra_cos_dec_change * arcsec_per_radian / minutes;
     place.dec_rate_arcsec_min = dec_change * arcsec_per_radian / minutes;
-    double sun_from_observer[3];
-    for (int i = 0; i < 3; ++i) {
-        sun_from_observer[i] = -now.observer_helio_au[i];
-    }
-    place.elongation_deg = eraSepp(sun_from_observer, toward) * degrees_per_radian;
     return place;
 }
 

@@ -57,12 +57,12 @@ struct SkyPlace {
     // that the iteration reaches), and the place is none
     bool light_time_settled;
     // true: a filter left the place out once its direction, distances,
-    // magnitude and light-time were known; the phase angle, the motion and
-    // the elongation are then 0, not computed
+    // magnitude, elongation and light-time were known; the phase angle and
+    // the motion are then 0, not computed
     bool left_out;
 };
 
-// Which places go on to their phase angle, motion and elongation:
+// Which places go on to their phase angle and motion:
 // keeps(context, place) sees a place with all but those, and returns
 // whether it is wanted.
 struct PlaceFilter {

@@ -43,7 +43,8 @@ constexpr const char* usage =
     "       orbpos-sky [-a] [-e kernel] [-s site] [-T UTC|TT] [-u dut1] [-x] [-I] [-H [-R air]]\n"
     "                  -b body date [end step]\n"
     "       orbpos-sky [-a] [-e kernel] [-s site] [-T UTC|TT] [-u dut1] [-x] [-I] [-k]\n"
-    "                  -c catalogue [-r ra,dec,radius] [-m magnitude] [-j threads] date\n"
+    "                  -c catalogue [-r ra,dec,radius] [-m magnitude] [-A altitude [-R air]]\n"
+    "                  [-l elongation] [-D] [-j threads] date\n"
     "       orbpos-sky -E [-e kernel] -s site [-A altitude] [-u dut1] [-z offset]\n"
     "                  file start end\n"
     "       orbpos-sky -E [-e kernel] -s site [-A altitude] [-u dut1] [-z offset]\n"
@@ -66,6 +67,8 @@ constexpr double latitude_max_deg = 90;
 constexpr double height_min_m = -12000;
 constexpr double height_max_m = 100000;
 constexpr double ut1_minus_utc_max_s = 86400;
+// The largest elongation, degrees: opposite the Sun.
+constexpr double elongation_max_deg = 180;
 // UTC's own bound on UT1 - UTC, seconds: its leap seconds keep it within
 // 0.9 s (from 1972; before, its steps kept it within about 0.1 s of UT2).
 // The wider bound above is for -T TT, whose UTC is taken as TAI before
@@ -94,6 +97,7 @@ enum class SkyOwn {
     bad_utc_ut1,
     bad_field,
     bad_limit,
+    bad_elongation,
     bad_threads,
     bad_kernel,             // the kernel cannot be read: its reason in kernel_error
     no_kernel_perturbed,    // -c without -k, and no kernel found
@@ -111,10 +115,11 @@ struct Options {
     // The catalogue mode's: -c, -r, -m, -j.
     const char* catalogue;
     double magnitude_limit;
+    double elongation_min_deg; // -l
     SkyField field;
     Atmosphere atmosphere; // -R's air
     SkySite site;
-    double event_altitude_deg; // -A
+    double event_altitude_deg; // -A: of rising and setting (-E), or the least (-c)
     const char* offset_reason; // why -z's argument is no offset
     int offset_minutes;        // -z
     int threads;
@@ -127,6 +132,8 @@ struct Options {
     bool has_refraction; // -R
     bool has_field;
     bool has_limit;
+    bool has_elongation_min;
+    bool dark;     // -D
     bool two_body; // -k
     bool events;   // -E
     bool has_event_altitude;
@@ -300,7 +307,7 @@ SpanOutcome unless(Sky& sky, bool read, SkyOwn own) {
     return read ? SpanOutcome::written : SpanOutcome::own;
 }
 
-// -c, -k, -r, -m and -j, which only the catalogue mode takes.
+// -c, -k, -r, -m, -l, -D and -j, which only the catalogue mode takes.
 SpanOutcome read_catalogue_option(Sky& sky, int option) {
     Options& options = sky.options;
     switch (option) {
@@ -310,6 +317,16 @@ SpanOutcome read_catalogue_option(Sky& sky, int option) {
     case 'k':
         options.two_body = true;
         return SpanOutcome::written;
+    case 'D':
+        options.dark = true;
+        return SpanOutcome::written;
+    case 'l':
+        options.has_elongation_min = true;
+        return unless(
+            sky,
+            parse_number(optarg, optarg + std::strlen(optarg), &options.elongation_min_deg) &&
+                options.elongation_min_deg >= 0 && options.elongation_min_deg <= elongation_max_deg,
+            SkyOwn::bad_elongation);
     case 'r':
         options.has_field = true;
         return unless(sky, parse_sky_field(optarg, &options.field), SkyOwn::bad_field);
@@ -482,8 +499,8 @@ SpanOutcome read_event_arguments(Sky& sky, char* operands[], int count) {
     const int dates = options.body_name != nullptr ? 0 : 1;
     if (options.horizontal || options.has_refraction || options.apparent || options.sexagesimal ||
         options.iso_date || options.catalogue != nullptr || options.has_field ||
-        options.has_limit || options.threads != 0 || options.two_body ||
-        options.scale == TimeScale::tt || count != dates + 2) {
+        options.has_limit || options.has_elongation_min || options.dark || options.threads != 0 ||
+        options.two_body || options.scale == TimeScale::tt || count != dates + 2) {
         return SpanOutcome::usage;
     }
     if (!options.has_site) {
@@ -508,7 +525,7 @@ SpanOutcome read_arguments(Sky& sky, int argc, char* argv[]) {
     sky.options.scale = TimeScale::utc;
     int option = 0;
     const char* site_argument = nullptr;
-    while ((option = next_option(argc, argv, "A:ab:c:Ee:HIj:km:R:r:s:T:u:xz:", usage)) != -1) {
+    while ((option = next_option(argc, argv, "A:ab:c:DEe:HIj:kl:m:R:r:s:T:u:xz:", usage)) != -1) {
         const SpanOutcome read = read_option(sky, option);
         if (read != SpanOutcome::written) {
             return read;
@@ -530,24 +547,31 @@ SpanOutcome read_arguments(Sky& sky, int argc, char* argv[]) {
     if (sky.options.events) {
         return read_event_arguments(sky, argv + optind, operands);
     }
-    if (sky.options.has_event_altitude || sky.options.has_offset) {
-        return SpanOutcome::usage; // only with -E
+    if (sky.options.has_offset ||
+        (sky.options.has_event_altitude && sky.options.catalogue == nullptr)) {
+        return SpanOutcome::usage; // only with -E (-A also with -c)
     }
     if ((sky.options.horizontal || sky.options.has_refraction) && !sky.options.has_site) {
         sky.run.bad_argument = sky.options.horizontal ? "-H" : "-R";
         return unless(sky, false, SkyOwn::horizontal_without_site);
     }
     if (sky.options.catalogue != nullptr &&
-        (sky.options.horizontal || sky.options.has_refraction)) {
+        (sky.options.horizontal ||
+         (sky.options.has_refraction && !sky.options.has_event_altitude))) {
         return SpanOutcome::usage; // the catalogue's rows have no horizontal columns
+    }
+    if (sky.options.catalogue != nullptr && (sky.options.has_event_altitude || sky.options.dark) &&
+        !sky.options.has_site) {
+        sky.run.bad_argument = sky.options.has_event_altitude ? "-A" : "-D";
+        return unless(sky, false, SkyOwn::horizontal_without_site);
     }
     if (sky.options.catalogue != nullptr) {
         return operands == 1 && sky.options.body_name == nullptr
                    ? read_date(sky, argv[optind], &sky.catalogue_jd)
                    : SpanOutcome::usage;
     }
-    if (sky.options.has_field || sky.options.has_limit || sky.options.threads != 0 ||
-        sky.options.two_body) {
+    if (sky.options.has_field || sky.options.has_limit || sky.options.has_elongation_min ||
+        sky.options.dark || sky.options.threads != 0 || sky.options.two_body) {
         return SpanOutcome::usage; // only with -c
     }
     if (sky.options.body_name != nullptr) {
@@ -671,6 +695,12 @@ CatalogueRequest catalogue_request(const Options& options, double julian_day, Sk
     request.field = options.field;
     request.has_limit = options.has_limit;
     request.magnitude_limit = options.magnitude_limit;
+    request.has_altitude_min = options.has_event_altitude;
+    request.altitude_min_deg = options.event_altitude_deg;
+    request.refraction = options.has_refraction ? &options.atmosphere : nullptr;
+    request.has_elongation_min = options.has_elongation_min;
+    request.elongation_min_deg = options.elongation_min_deg;
+    request.dark = options.dark;
     request.threads = options.threads != 0 ? options.threads : default_threads();
     request.kernel = kernel;
     request.two_body = options.two_body;
@@ -898,6 +928,9 @@ int report_own(const void* command) {
         break;
     case SkyOwn::bad_limit:
         message("%s: the magnitude limit is not a number", argument);
+        break;
+    case SkyOwn::bad_elongation:
+        message("%s: the elongation limit is not a number of degrees from 0 to 180", argument);
         break;
     case SkyOwn::bad_event_altitude:
         message("%s: the altitude of rising and setting is not a number of degrees from -90 "

@@ -95,18 +95,43 @@ void note_stale(const CatalogueSky& sky, const MpcOrbit& orbit, const CatalogueB
                         "%s is good for %s-%s; JD %s lies outside it", designation, from, to, jd);
 }
 
-bool kept(const CatalogueRequest& request, const SkyPlace& place) {
+// The body's altitude on the site's sky, degrees, as -H's column has it.
+double altitude_deg(const CatalogueSky& sky, const SkyPlace& place) {
+    const HorizontalPlace horizontal =
+        sky.request->apparent ? horizontal_of_apparent(sky.frame, place.ra_deg, place.dec_deg)
+                              : horizontal_of_astrometric(sky.frame, place.ra_deg, place.dec_deg);
+    return horizontal.altitude_deg;
+}
+
+// The queries of -r, -m, -A, -l and -D, all of them; the altitude, the
+// dearest, last.
+bool kept(const CatalogueSky& sky, const SkyPlace& place) {
+    const CatalogueRequest& request = *sky.request;
+    if (request.dark && !sky.dark) {
+        return false;
+    }
     if (request.has_field && !within_field(request.field, place.ra_deg, place.dec_deg)) {
         return false;
     }
-    return !request.has_limit ||
-           (place.has_magnitude && place.magnitude <= request.magnitude_limit);
+    if (request.has_limit && !(place.has_magnitude && place.magnitude <= request.magnitude_limit)) {
+        return false;
+    }
+    if (request.has_elongation_min && !(place.elongation_deg >= request.elongation_min_deg)) {
+        return false;
+    }
+    return !request.has_altitude_min || altitude_deg(sky, place) >= request.altitude_min_deg;
 }
 
-// Only a place a row is kept for is carried to its phase angle, motion and
-// elongation: most bodies of a query stop at their direction and magnitude.
-bool keeps_place(const void* request, const SkyPlace& place) {
-    return kept(*static_cast<const CatalogueRequest*>(request), place);
+// Whether any query asks for some bodies only.
+bool queries(const CatalogueRequest& request) {
+    return request.has_field || request.has_limit || request.has_altitude_min ||
+           request.has_elongation_min || request.dark;
+}
+
+// Only a place a row is kept for is carried to its phase angle and motion:
+// most bodies of a query stop at their direction and magnitude.
+bool keeps_place(const void* sky, const SkyPlace& place) {
+    return kept(*static_cast<const CatalogueSky*>(sky), place);
 }
 
 // Keeps a reason in the chunk's reasons_text, for the line's refusal or
@@ -259,11 +284,10 @@ void place_line(const CatalogueSky& sky, const PendingLine& pending, const Block
         refuse(result, line, "the orbit's values make no orbit");
         return;
     }
-    const PlaceFilter filter = {keeps_place, sky.request};
+    const PlaceFilter filter = {keeps_place, &sky};
     const SkyPlace place =
         place_body(sky.now, sky.minute_later, catalogue_body_position, &body, body.magnitude,
-                   nullptr, catalogue_body_motion,
-                   sky.request->has_field || sky.request->has_limit ? &filter : nullptr);
+                   nullptr, catalogue_body_motion, queries(*sky.request) ? &filter : nullptr);
     if (!place.light_time_settled) {
         refuse(result, line, light_time_unsettled_reason);
         return;
@@ -288,7 +312,7 @@ void place_line(const CatalogueSky& sky, const PendingLine& pending, const Block
         // The span the elements are good for is that of their two-body use.
         note_stale(sky, orbit, body, line, result);
     }
-    if (place.left_out || !kept(*sky.request, place)) {
+    if (place.left_out) { // the queries' filter left it out
         return;
     }
     if (result.rows_text.size() < result.rows_used + catalogue_row_bytes_max) {

@@ -64,6 +64,12 @@ struct CatalogueSky {
     char date_text[32]; // every row's first column, the date as given, and a tab
     std::size_t date_bytes;
     const CatalogueRequest* request;
+    // -A's frame: the site's horizon at the date, refracted as request asks
+    HorizonFrame frame;
+    // -D: whether the Sun's centre is at least 18 degrees below the site's
+    // horizon (airless), and its altitude there, degrees
+    bool dark;
+    double sun_altitude_deg;
     // The perturbed places: each orbit moved to the date's TDB, then placed
     // as its two-body orbit osculating there.
     bool perturbed;

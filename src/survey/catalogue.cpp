@@ -1,6 +1,8 @@
 #include "survey/catalogue.hpp"
 
+#include "astrometry/horizontal.hpp"
 #include "astrometry/sky_kernel.hpp"
+#include "astrometry/sky_place.hpp"
 #include "base/console_break.hpp"
 #include "base/constants.hpp"
 #include "base/exit_status.hpp"
@@ -52,6 +54,32 @@ WriteResult write_slot(void* context, void* item) {
     return write_chunk(*run.writer, static_cast<Slot*>(item)->result);
 }
 
+// The Sun's heliocentric position: the origin.
+void sun_position(const void* /*body*/, double /*tt_jd*/, double /*days_after*/,
+                  double ecliptic_au[3]) {
+    ecliptic_au[0] = 0;
+    ecliptic_au[1] = 0;
+    ecliptic_au[2] = 0;
+}
+
+bool keeps_direction_only(const void* /*context*/, const SkyPlace& /*place*/) {
+    return false;
+}
+
+// The airless altitude of the Sun's centre on a site's sky, degrees: its
+// place by the same chain as the bodies' (the light-time from the
+// observer, astrometric or apparent as they are), turned to the horizon.
+double sun_altitude_deg(const ObserverState& now, const HorizonFrame& airless) {
+    static constexpr PlaceFilter direction_only = {keeps_direction_only, nullptr};
+    const SkyPlace sun =
+        place_body(now, now, sun_position, nullptr, MagnitudeParams{MagnitudeModel::none, 0, 0},
+                   nullptr, nullptr, &direction_only);
+    const HorizontalPlace horizontal =
+        now.apparent ? horizontal_of_apparent(airless, sun.ra_deg, sun.dec_deg)
+                     : horizontal_of_astrometric(airless, sun.ra_deg, sun.dec_deg);
+    return horizontal.altitude_deg;
+}
+
 // The date's observers; *kernel_failed set where the kernel covers the
 // date but cannot be read (its reason in the kernel).
 CatalogueSky sky_of(const CatalogueRequest& request, bool* kernel_failed) {
@@ -60,11 +88,28 @@ CatalogueSky sky_of(const CatalogueRequest& request, bool* kernel_failed) {
         sky_time_of(request.date.jd1, request.date.jd2, request.scale, request.ut1_minus_utc_s);
     // The observers as orbpos-sky's single-file mode makes them, so the
     // rows are the same.
-    SkyObservers observers = {};
-    *kernel_failed =
-        !compute_observers_from(time, request.site, request.apparent, request.kernel, &observers);
+    EarthSample earth = {};
+    *kernel_failed = !sample_earth_from(request.kernel, time.tt_jd1, time.tt_jd2, &earth);
+    if (*kernel_failed) {
+        return sky;
+    }
+    RotationSample rotation = {};
+    if (needs_rotation(request.site, request.apparent)) {
+        rotation = sample_rotation(time.tt_jd1, time.tt_jd2);
+    }
+    const SkyObservers observers =
+        observers_from_samples(time, earth, rotation, request.site, request.apparent);
     sky.now = observers.now;
     sky.minute_later = observers.minute_later;
+    if (request.site != nullptr && request.has_altitude_min) {
+        begin_horizon_frame(time, earth, rotation, *request.site, request.refraction, &sky.frame);
+    }
+    if (request.site != nullptr && request.dark) {
+        HorizonFrame airless = {};
+        begin_horizon_frame(time, earth, rotation, *request.site, nullptr, &airless);
+        sky.sun_altitude_deg = sun_altitude_deg(sky.now, airless);
+        sky.dark = sky.sun_altitude_deg <= astronomical_twilight_altitude_deg;
+    }
     sky.format =
         SkyRowFormat{request.sexagesimal, request.scale == TimeScale::utc, request.iso_date};
     char* date_end = put_row_date(sky.format, request.date.jd1 + request.date.jd2, sky.date_text);
@@ -102,6 +147,11 @@ int run_catalogue(const CatalogueRequest& request) {
     if (kernel_failed) {
         message("%s", request.kernel->failure.c_str());
         return status_failure;
+    }
+    if (request.dark && !sky.dark) {
+        message("the sky is not dark at the date: the Sun's altitude is %.2f degrees, above "
+                "%g",
+                sky.sun_altitude_deg, astronomical_twilight_altitude_deg);
     }
     Writer writer = {input.label, {}, 0, false, sky.perturbed};
     std::vector<std::unique_ptr<Slot>> slots;

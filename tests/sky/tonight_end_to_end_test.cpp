@@ -145,3 +145,100 @@ TEST_F(Tonight, IsoDateInTheCatalogueAndNotForEvents) {
 }
 
 } // namespace
+
+namespace {
+
+// The observable-tonight queries' refusals: each needs -c, -A and -D a
+// site, -R with -c only for -A, the numbers their ranges.
+TEST_F(Tonight, ObservableQueriesRefused) {
+    write("cat.txt", std::string(orbpos_test::ceres_2024_line) + "\n");
+    const std::string date = "2024-03-31T22:00";
+    struct Case {
+        std::vector<std::string> args;
+        std::string err_start;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {{"-D", "mars", date}, "usage: orbpos-sky", "-D without -c"},
+        {{"-l", "90", "mars", date}, "usage: orbpos-sky", "-l without -c"},
+        {{"-A", "10", "mars", date}, "usage: orbpos-sky", "-A without -c or -E"},
+        {{"-k", "-s", "10,50", "-R", "standard", "-c", "cat.txt", date},
+         "usage: orbpos-sky",
+         "-R with -c but no -A"},
+        {{"-k", "-s", "10,50", "-H", "-A", "10", "-c", "cat.txt", date},
+         "usage: orbpos-sky",
+         "-H with -c"},
+        {{"-k", "-A", "10", "-c", "cat.txt", date},
+         "orbpos-sky: -A: the horizontal place needs a site (-s)\n",
+         "-A without a site"},
+        {{"-k", "-D", "-c", "cat.txt", date},
+         "orbpos-sky: -D: the horizontal place needs a site (-s)\n",
+         "-D without a site"},
+        {{"-k", "-l", "180.5", "-c", "cat.txt", date},
+         "orbpos-sky: 180.5: the elongation limit is not a number of degrees from 0 to 180\n",
+         "beyond opposition"},
+        {{"-k", "-l", "-1", "-c", "cat.txt", date},
+         "orbpos-sky: -1: the elongation limit is not a number of degrees from 0 to 180\n",
+         "negative"},
+        {{"-k", "-l", "nan", "-c", "cat.txt", date},
+         "orbpos-sky: nan: the elongation limit is not a number of degrees from 0 to 180\n",
+         "not a number"},
+        {{"-k", "-s", "10,50", "-A", "91", "-c", "cat.txt", date},
+         "orbpos-sky: 91: the altitude of rising and setting is not a number of degrees from -90 "
+         "to 90\n",
+         "above the zenith"},
+        {{"-D", "-E", "-s", "10,50", "-b", "sun", "2027-01-20", "2027-01-20"},
+         "usage: orbpos-sky",
+         "-D with -E"},
+    };
+    for (const Case& c : cases) {
+        const ProcessResult r = sky(c.args);
+        EXPECT_EQ(1, r.status) << c.reason;
+        EXPECT_EQ("", r.out) << c.reason;
+        EXPECT_EQ(0U, r.err.find(c.err_start)) << c.reason << ": " << r.err;
+    }
+}
+
+// The queries AND with -r and -m, and the summary line stays: every orbit
+// computed, the rows kept counted.  At 22h UTC from 10 E, 50 N, PyEphem
+// 4.1 on the same elements (the values behind tonight_check.py): the Sun
+// at -32.5 degrees; Ceres 85.5 degrees from it, at -35.5, magnitude 8.8;
+// Pallas 115.2 degrees from it, at 17.1, magnitude 9.1.
+TEST_F(Tonight, QueriesCombineAndTheSummaryStays) {
+    write("cat.txt",
+          std::string(orbpos_test::ceres_2024_line) + "\n" + orbpos_test::pallas_2024_line + "\n");
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> kept;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {{"-l", "80"}, {"(1) Ceres", "(2) Pallas"}, "both far from the Sun"},
+        {{"-l", "100"}, {"(2) Pallas"}, "Ceres nearer the Sun"},
+        {{"-l", "80", "-m", "9"}, {"(1) Ceres"}, "and -m: Pallas fainter than 9"},
+        {{"-s", "10,50", "-A", "0"}, {"(2) Pallas"}, "Ceres below the horizon"},
+        {{"-s", "10,50", "-A", "-40", "-l", "100"}, {"(2) Pallas"}, "both up to -40, one far"},
+        {{"-s", "10,50", "-A", "20"}, {}, "neither as high as 20"},
+        {{"-s", "10,50", "-A", "15", "-R", "standard"}, {"(2) Pallas"}, "refracted"},
+        {{"-s", "10,50", "-D", "-l", "100"}, {"(2) Pallas"}, "-D in the dark"},
+        {{"-s", "10,50", "-D", "-l", "100", "-r", "0,0,10"}, {}, "and -r far away"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"-k"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.insert(args.end(), {"-c", "cat.txt", "2024-03-31T22:00"});
+        const ProcessResult r = sky(args);
+        EXPECT_EQ(0, r.status) << c.reason << ": " << r.err;
+        std::vector<std::string> names;
+        for (const auto& row : rows_of(r.out)) {
+            names.push_back(row[0]);
+        }
+        EXPECT_EQ(c.kept, names) << c.reason;
+        EXPECT_EQ("orbpos-sky: cat.txt: 2 lines, 2 orbits computed, " +
+                      std::to_string(c.kept.size()) + " rows written, 0 lines refused, two-body\n",
+                  r.err)
+            << c.reason;
+    }
+}
+
+} // namespace
