@@ -42,7 +42,7 @@ constexpr const char* usage =
     "                  file date [end step]\n"
     "       orbpos-sky [-a] [-e kernel] [-s site] [-T UTC|TT] [-u dut1] [-x] [-I] [-H [-R air]]\n"
     "                  -b body date [end step]\n"
-    "       orbpos-sky [-a] [-e kernel] [-s site] [-T UTC|TT] [-u dut1] [-x] [-I] [-k]\n"
+    "       orbpos-sky [-a] [-e kernel] [-s site] [-T UTC|TT] [-u dut1] [-x] [-I] [-k] [-H]\n"
     "                  -c catalogue [-r ra,dec,radius] [-m magnitude] [-A altitude [-R air]]\n"
     "                  [-l elongation] [-D] [-j threads] date\n"
     "       orbpos-sky -E [-e kernel] -s site [-A altitude] [-u dut1] [-z offset]\n"
@@ -555,10 +555,9 @@ SpanOutcome read_arguments(Sky& sky, int argc, char* argv[]) {
         sky.run.bad_argument = sky.options.horizontal ? "-H" : "-R";
         return unless(sky, false, SkyOwn::horizontal_without_site);
     }
-    if (sky.options.catalogue != nullptr &&
-        (sky.options.horizontal ||
-         (sky.options.has_refraction && !sky.options.has_event_altitude))) {
-        return SpanOutcome::usage; // the catalogue's rows have no horizontal columns
+    if (sky.options.catalogue != nullptr && sky.options.has_refraction &&
+        !sky.options.has_event_altitude && !sky.options.horizontal) {
+        return SpanOutcome::usage; // -R refracts -A's and -H's altitudes only
     }
     if (sky.options.catalogue != nullptr && (sky.options.has_event_altitude || sky.options.dark) &&
         !sky.options.has_site) {
@@ -701,6 +700,7 @@ CatalogueRequest catalogue_request(const Options& options, double julian_day, Sk
     request.has_elongation_min = options.has_elongation_min;
     request.elongation_min_deg = options.elongation_min_deg;
     request.dark = options.dark;
+    request.horizontal = options.horizontal;
     request.threads = options.threads != 0 ? options.threads : default_threads();
     request.kernel = kernel;
     request.two_body = options.two_body;

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <erfa.h>
 #include <limits>
 #include <string>
 
@@ -101,6 +102,40 @@ double altitude_deg(const CatalogueSky& sky, const SkyPlace& place) {
         sky.request->apparent ? horizontal_of_apparent(sky.frame, place.ra_deg, place.dec_deg)
                               : horizontal_of_astrometric(sky.frame, place.ra_deg, place.dec_deg);
     return horizontal.altitude_deg;
+}
+
+// -H's columns after the light-time, each after a tab: azimuth and
+// altitude (refracted as -R asks), the Sun's airless altitude, the Moon's
+// separation and illuminated fraction (empty without the Moon), the total
+// motion and its position angle from north through east; returns the byte
+// after them.
+char* put_horizontal_columns(const CatalogueSky& sky, const SkyPlace& place, char* text) {
+    const HorizontalPlace horizontal =
+        sky.request->apparent ? horizontal_of_apparent(sky.frame, place.ra_deg, place.dec_deg)
+                              : horizontal_of_astrometric(sky.frame, place.ra_deg, place.dec_deg);
+    double columns[7] = {horizontal.azimuth_deg,
+                         horizontal.altitude_deg,
+                         sky.sun_altitude_deg,
+                         0,
+                         sky.moon_illuminated,
+                         0,
+                         0};
+    if (sky.has_moon) {
+        columns[3] =
+            eraSeps(place.ra_deg / degrees_per_radian, place.dec_deg / degrees_per_radian,
+                    sky.moon_ra_deg / degrees_per_radian, sky.moon_dec_deg / degrees_per_radian) *
+            degrees_per_radian;
+    }
+    columns[5] = std::hypot(place.ra_rate_arcsec_min, place.dec_rate_arcsec_min);
+    columns[6] = eraAnp(std::atan2(place.ra_rate_arcsec_min, place.dec_rate_arcsec_min)) *
+                 degrees_per_radian;
+    for (int i = 0; i < 7; ++i) {
+        *text++ = '\t';
+        if (sky.has_moon || (i != 3 && i != 4)) {
+            text = put_shortest(columns[i], text);
+        }
+    }
+    return text;
 }
 
 // The queries of -r, -m, -A, -l and -D, all of them; the altitude, the
@@ -324,6 +359,10 @@ void place_line(const CatalogueSky& sky, const PendingLine& pending, const Block
     std::memcpy(end, sky.date_text, sky.date_bytes);
     end += sky.date_bytes;
     end += format_sky_place(sky.format, place, end);
+    if (sky.request->horizontal) {
+        end = put_horizontal_columns(sky, place, end - 1); // after the light-time
+        *end++ = '\n';
+    }
     result.rows_used += static_cast<std::size_t>(end - row);
     ++result.rows;
     result.row_marks.push_back(

@@ -19,7 +19,15 @@ namespace orbpos {
 // A row: the designation (at most the 63 bytes MpcOrbit keeps), a tab,
 // orbpos-sky's row.
 constexpr std::size_t designation_bytes_max = sizeof MpcOrbit::readable;
-constexpr std::size_t catalogue_row_bytes_max = designation_bytes_max + 1 + sky_row_bytes_max;
+// With -H, seven more columns: a tab and a number each.
+constexpr std::size_t catalogue_horizontal_bytes_max = std::size_t{7} * 26;
+constexpr std::size_t catalogue_row_bytes_max =
+    designation_bytes_max + 1 + sky_row_bytes_max + catalogue_horizontal_bytes_max;
+
+// The names of -H's columns, each after a tab, as they follow the light-time.
+inline constexpr char catalogue_horizontal_header[] =
+    "\tazimuth (deg)\taltitude (deg)\tSun altitude (deg)\tMoon separation (deg)"
+    "\tMoon illuminated\tmotion (\"/min)\tmotion PA (deg)";
 
 // A refused line, or a line's warning, reported when its block is written.
 struct RefusedLine {
@@ -64,8 +72,15 @@ struct CatalogueSky {
     char date_text[32]; // every row's first column, the date as given, and a tab
     std::size_t date_bytes;
     const CatalogueRequest* request;
-    // -A's frame: the site's horizon at the date, refracted as request asks
+    // -A's and -H's frame: the site's horizon at the date, refracted as
+    // request asks
     HorizonFrame frame;
+    // -H: the Moon's place from the site (from the kernel, where it gives
+    // it: has_moon), in the places' frame, and its illuminated fraction
+    bool has_moon;
+    double moon_ra_deg;
+    double moon_dec_deg;
+    double moon_illuminated; // (1 + cos phase) / 2, 0 to 1
     // -D: whether the Sun's centre is at least 18 degrees below the site's
     // horizon (airless), and its altitude there, degrees
     bool dark;

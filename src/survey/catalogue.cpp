@@ -1,6 +1,7 @@
 #include "survey/catalogue.hpp"
 
 #include "astrometry/horizontal.hpp"
+#include "astrometry/kernel_body.hpp"
 #include "astrometry/sky_kernel.hpp"
 #include "astrometry/sky_place.hpp"
 #include "base/console_break.hpp"
@@ -13,6 +14,7 @@
 #include "survey/survey_writer.hpp"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -101,14 +103,24 @@ CatalogueSky sky_of(const CatalogueRequest& request, bool* kernel_failed) {
         observers_from_samples(time, earth, rotation, request.site, request.apparent);
     sky.now = observers.now;
     sky.minute_later = observers.minute_later;
-    if (request.site != nullptr && request.has_altitude_min) {
+    if (request.site != nullptr && (request.has_altitude_min || request.horizontal)) {
         begin_horizon_frame(time, earth, rotation, *request.site, request.refraction, &sky.frame);
     }
-    if (request.site != nullptr && request.dark) {
+    if (request.site != nullptr && (request.dark || request.horizontal)) {
         HorizonFrame airless = {};
         begin_horizon_frame(time, earth, rotation, *request.site, nullptr, &airless);
         sky.sun_altitude_deg = sun_altitude_deg(sky.now, airless);
         sky.dark = sky.sun_altitude_deg <= astronomical_twilight_altitude_deg;
+    }
+    if (request.horizontal && request.kernel != nullptr &&
+        sky_kernel_covers(*request.kernel, time.tt_jd1, time.tt_jd2)) {
+        const KernelBody moon = {request.kernel, naif_moon};
+        const SkyPlace place = place_kernel_body(sky.now, sky.minute_later, moon, nullptr);
+        sky.has_moon = !request.kernel->failed && place.light_time_settled;
+        sky.moon_ra_deg = place.ra_deg;
+        sky.moon_dec_deg = place.dec_deg;
+        sky.moon_illuminated = (1 + std::cos(place.phase_deg / degrees_per_radian)) / 2;
+        request.kernel->failed = false; // the Moon's columns are empty; the rows go on
     }
     sky.format =
         SkyRowFormat{request.sexagesimal, request.scale == TimeScale::utc, request.iso_date};
@@ -157,7 +169,7 @@ int run_catalogue(const CatalogueRequest& request) {
     std::vector<std::unique_ptr<Slot>> slots;
     std::vector<void*> items;
     begin_output();
-    WriteResult outcome = write_survey_header(sky.format, &writer.error);
+    WriteResult outcome = write_survey_header(sky.format, request.horizontal, &writer.error);
     if (outcome == WriteResult::written && input.text != nullptr) {
         // Only this thread's allocations before any other thread starts
         // reach here: the blocks of the run.  Where the pool ends early its

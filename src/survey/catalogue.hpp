@@ -33,6 +33,8 @@ struct CatalogueRequest {
     // -D: rows only where the Sun's centre is 18 degrees or more below the
     // site's horizon (airless), else none and a note
     bool dark;
+    // -H: each row gains the site's columns (catalogue_horizontal_header)
+    bool horizontal;
     // -k: each body on its two-body orbit of the line's elements; else its
     // orbit is moved to the date under the perturbers, and kernel is one
     // that covers the date (each computing thread opens its own from

@@ -63,15 +63,23 @@ WriteResult write_chunk(Writer& writer, const ChunkResult& result) {
     return rows;
 }
 
-WriteResult write_survey_header(const SkyRowFormat& format, int* error) {
-    char text[sky_row_bytes_max + 32] = "# designation\t";
+WriteResult write_survey_header(const SkyRowFormat& format, bool horizontal, int* error) {
+    char text[sky_row_bytes_max + 32 + sizeof catalogue_horizontal_header] = "# designation\t";
     const std::size_t prefix = std::strlen(text);
     char sky_header[sky_row_bytes_max + 1];
     const std::size_t length = format_sky_header(format, sky_header);
     // The sky's header begins with "# ", which the designation has taken.
     std::memcpy(text + prefix, sky_header + 2, length - 2);
+    std::size_t used = prefix + length - 2;
+    if (horizontal) {
+        // After the light-time, before the line feed.
+        const std::size_t names = sizeof catalogue_horizontal_header - 1;
+        std::memcpy(text + used - 1, catalogue_horizontal_header, names);
+        used += names;
+        text[used - 1] = '\n';
+    }
     std::size_t written = 0;
-    return write_rows(text, prefix + length - 2, &written, error);
+    return write_rows(text, used, &written, error);
 }
 
 int report_survey(const Writer& writer, WriteResult outcome, const NamedInput& input,

@@ -34,9 +34,10 @@ struct Writer {
 // ends the rows, the counts and messages end with the last row written.
 WriteResult write_chunk(Writer& writer, const ChunkResult& result);
 
-// Writes "# designation" and orbpos-sky's column names.
+// Writes "# designation" and orbpos-sky's column names, with -H's after
+// them where horizontal.
 //   error  errno of a failed write
-WriteResult write_survey_header(const SkyRowFormat& format, int* error);
+WriteResult write_survey_header(const SkyRowFormat& format, bool horizontal, int* error);
 
 // Says how the run ended and its summary line on standard error, and
 // returns the exit status: 0, 1 (a refused line, a read or write error, no

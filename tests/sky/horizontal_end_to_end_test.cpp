@@ -103,7 +103,10 @@ TEST_F(Horizontal, Refusals) {
          1,
          "orbpos-sky: -5,15: not an atmosphere",
          "a negative pressure"},
-        {{"-H", "-s", "10,50", "-c", "cat.txt", "2027-01-01"}, 1, "usage: orbpos-sky", "-c"},
+        {{"-R", "standard", "-s", "10,50", "-c", "cat.txt", "2027-01-01"},
+         1,
+         "usage: orbpos-sky",
+         "-R with -c and neither -H nor -A"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);

@@ -142,7 +142,7 @@ TEST_F(Sky, BadInputSaysWhyAndWritesNothing) {
         "       orbpos-sky [-a] [-e kernel] [-s site] [-T UTC|TT] [-u dut1] [-x] [-I] [-H [-R "
         "air]]\n"
         "                  -b body date [end step]\n"
-        "       orbpos-sky [-a] [-e kernel] [-s site] [-T UTC|TT] [-u dut1] [-x] [-I] [-k]\n"
+        "       orbpos-sky [-a] [-e kernel] [-s site] [-T UTC|TT] [-u dut1] [-x] [-I] [-k] [-H]\n"
         "                  -c catalogue [-r ra,dec,radius] [-m magnitude] [-A altitude [-R air]]\n"
         "                  [-l elongation] [-D] [-j threads] date\n"
         "       orbpos-sky -E [-e kernel] -s site [-A altitude] [-u dut1] [-z offset]\n"

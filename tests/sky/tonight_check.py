@@ -13,6 +13,14 @@ limit within 0.05 degrees of a value (the peers' models differ by
 arcseconds) leaves that combination out; most are not.  Where the Sun is
 less than 18 degrees down, -D writes no row and says the Sun's altitude,
 within 0.02 degrees of PyEphem's.
+
+With -H, each body's seven more columns against PyEphem's at the same
+sites and dates: azimuth and altitude within 0.002 degrees, the Sun's
+altitude within 0.002, the Moon's separation within 0.005 (PyEphem's own
+lunar theory against the kernel's Moon), its lit fraction within 0.0005
+(from PyEphem's Sun and Moon distances and separation), the total motion
+within 0.5 % of PyEphem's places a minute either side, and its position
+angle within 0.5 degrees (the slowest body moves 0.4"/min).
 """
 import itertools
 import math
@@ -85,6 +93,72 @@ def rows(sky, directory, args):
     return done.returncode, names, done.stderr
 
 
+# The -H columns' worst departures from PyEphem's: degrees, the fraction,
+# and the motion's share of itself.
+WORST = {"az/alt": 0.0, "sun": 0.0, "moon separation": 0.0, "illuminated": 0.0,
+         "motion": 0.0, "pa": 0.0}
+BOUNDS = {"az/alt": 0.002, "sun": 0.002, "moon separation": 0.005, "illuminated": 0.0005,
+          "motion": 0.005, "pa": 0.5}
+
+
+def check_columns(sky, directory, site, date, failures):
+    """-H's columns of each body against PyEphem's: the airless horizontal
+    place, the Sun's altitude, the Moon's topocentric separation and lit
+    fraction, and the motion from its places a minute apart."""
+    done = subprocess.run([sky, "-k", "-H", "-s", "%r,%r,%r" % site, "-c", "cat.txt", date],
+                          cwd=directory, capture_output=True, text=True)
+    lines = done.stdout.splitlines()
+    header = lines[0][2:].split("\t")
+    observer = ephem.Observer()
+    observer.lon, observer.lat, observer.elevation = str(site[0]), str(site[1]), site[2]
+    observer.pressure = 0
+    start = ephem.Date(date.replace("-", "/").replace("T", " "))
+    observer.date = start
+    sun, moon = ephem.Sun(), ephem.Moon()
+    sun.compute(observer)
+    moon.compute(observer)
+    # The Moon's lit fraction (1 + cos i) / 2 from its phase angle i at the
+    # site: from the Sun's and the Moon's distances and their separation.
+    elongation = ephem.separation(moon, sun)
+    sun_au, moon_au = sun.earth_distance, moon.earth_distance
+    phase = math.atan2(sun_au * math.sin(elongation), moon_au - sun_au * math.cos(elongation))
+    lit = (1 + math.cos(phase)) / 2
+    for line in lines[1:]:
+        row = dict(zip(header, line.split("\t")))
+        name = row["designation"]
+        body = body_of(LINES[[body_of(x).name for x in LINES].index(name)])
+        body.compute(observer)
+        offs = {
+            "az/alt": max(abs((float(row["azimuth (deg)"]) - math.degrees(body.az) + 180) % 360
+                              - 180) * math.cos(body.alt),
+                          abs(float(row["altitude (deg)"]) - math.degrees(body.alt))),
+            "sun": abs(float(row["Sun altitude (deg)"]) - math.degrees(sun.alt)),
+            "moon separation": abs(float(row["Moon separation (deg)"]) -
+                                   math.degrees(ephem.separation(body, moon))),
+            "illuminated": abs(float(row["Moon illuminated"]) - lit),
+        }
+        # The motion from PyEphem's topocentric places a minute either side
+        # (its apparent ones: their nutation and aberration change by
+        # microarcseconds over two minutes).
+        places = []
+        for minutes in (-1, 1):
+            observer.date = start + minutes / 1440
+            body.compute(observer)
+            places.append((body.ra, body.dec))
+        observer.date = start
+        (ra0, dec0), (ra1, dec1) = places
+        d_ra = ((ra1 - ra0 + math.pi) % (2 * math.pi) - math.pi) * math.cos((dec0 + dec1) / 2) / 2
+        d_dec = (dec1 - dec0) / 2
+        rate = math.degrees(math.hypot(d_ra, d_dec)) * 3600
+        pa = math.degrees(math.atan2(d_ra, d_dec)) % 360
+        offs["motion"] = abs(float(row['motion ("/min)']) / rate - 1)
+        offs["pa"] = abs((float(row["motion PA (deg)"]) - pa + 180) % 360 - 180)
+        for key, off in offs.items():
+            WORST[key] = max(WORST[key], off)
+            if off > BOUNDS[key]:
+                failures.append(f"{site} {date} {name}: {key} {off} from PyEphem's")
+
+
 def main():
     sky = sys.argv[1]
     failures = []
@@ -134,7 +208,10 @@ def main():
                         if abs(value - sun_altitude) > 0.02:
                             failures.append(f"{where}: the Sun at {value}, PyEphem "
                                             f"{sun_altitude:.3f}")
+        for site, date in itertools.product(SITES, DATES):
+            check_columns(sky, directory, site, date, failures)
     print(f"{checked} combinations checked, {left_out} bodies left out in them")
+    print("-H columns, worst: " + ", ".join(f"{k} {v:.3g}" for k, v in WORST.items()))
     if checked < 200 or left_out < 100:
         failures.append("too few combinations decide anything")
     for failure in failures:

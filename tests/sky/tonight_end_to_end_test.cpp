@@ -165,9 +165,9 @@ TEST_F(Tonight, ObservableQueriesRefused) {
         {{"-k", "-s", "10,50", "-R", "standard", "-c", "cat.txt", date},
          "usage: orbpos-sky",
          "-R with -c but no -A"},
-        {{"-k", "-s", "10,50", "-H", "-A", "10", "-c", "cat.txt", date},
-         "usage: orbpos-sky",
-         "-H with -c"},
+        {{"-k", "-H", "-c", "cat.txt", date},
+         "orbpos-sky: -H: the horizontal place needs a site (-s)\n",
+         "-H with -c and no site"},
         {{"-k", "-A", "10", "-c", "cat.txt", date},
          "orbpos-sky: -A: the horizontal place needs a site (-s)\n",
          "-A without a site"},
@@ -238,6 +238,56 @@ TEST_F(Tonight, QueriesCombineAndTheSummaryStays) {
                       std::to_string(c.kept.size()) + " rows written, 0 lines refused, two-body\n",
                   r.err)
             << c.reason;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// -H with -c: today's columns the same bytes, seven more after them; the
+// Moon's two empty at a date the kernel does not reach (the Earth then
+// from its series, said on standard error).
+TEST_F(Tonight, HorizontalCatalogueColumns) {
+    write("cat.txt",
+          std::string(orbpos_test::ceres_2024_line) + "\n" + orbpos_test::vesta_2024_line + "\n");
+    const std::vector<std::string> query = {"-k", "-s", "10,50", "-c", "cat.txt"};
+    struct Case {
+        const char* date;
+        bool moon;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"2024-03-31T22:00", true, "the Moon from the kernel"},
+        {"2200-01-01T22:00", false, "beyond the kernel: no Moon"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> plain = query;
+        plain.emplace_back(c.date);
+        std::vector<std::string> horizontal = plain;
+        horizontal.insert(horizontal.begin(), "-H");
+        const ProcessResult without = sky(plain);
+        const ProcessResult with = sky(horizontal);
+        ASSERT_EQ(0, with.status) << c.reason << ": " << with.err;
+        EXPECT_EQ(0U, with.out.find("# designation\tJD (UTC)\tRA (deg)\tDec (deg)\tDelta (au)\tr "
+                                    "(au)\telongation (deg)\tphase (deg)\tmagnitude\tRA rate "
+                                    "(\"/min)\tDec rate (\"/min)\tlight-time (min)\tazimuth "
+                                    "(deg)\taltitude (deg)\tSun altitude (deg)\tMoon separation "
+                                    "(deg)\tMoon illuminated\tmotion (\"/min)\tmotion PA (deg)\n"))
+            << c.reason;
+        const auto rows = rows_of(with.out);
+        const auto before = rows_of(without.out);
+        ASSERT_EQ(2U, rows.size()) << c.reason;
+        ASSERT_EQ(2U, before.size()) << c.reason;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            ASSERT_EQ(19U, rows[i].size()) << c.reason;
+            EXPECT_EQ(before[i], std::vector<std::string>(rows[i].begin(), rows[i].begin() + 12))
+                << c.reason;
+            EXPECT_EQ(c.moon, !rows[i][15].empty()) << c.reason;
+            EXPECT_EQ(c.moon, !rows[i][16].empty()) << c.reason;
+            EXPECT_FALSE(rows[i][14].empty()) << c.reason;
+        }
+        EXPECT_EQ(rows[0][14], rows[1][14]) << "the Sun's altitude, once for the date";
     }
 }
 
