@@ -129,7 +129,7 @@ CatalogueSky sky_of(const CatalogueRequest& request, bool* kernel_failed) {
     sky.date_bytes = static_cast<std::size_t>(date_end - sky.date_text);
     sky.request = &request;
     sky.perturbed = !request.two_body;
-    if (sky.perturbed) {
+    if (sky.perturbed && request.kernel != nullptr) { // perturbed, there is one
         sky.tdb_minus_tt_days = tdb_minus_tt_s(time.tt_jd1, time.tt_jd2) / seconds_per_day;
         sky.tdb_jd = time.tt_jd1 + time.tt_jd2 + sky.tdb_minus_tt_days;
         sky_kernel_span_text(*request.kernel, sky.kernel_span);
