@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <sched.h>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -241,9 +242,17 @@ WriteResult write_slot(void* context, void* item) {
     return WriteResult::written;
 }
 
-// The default of -j: the processors there are.
+// The default of -j: the processors this process may run on, which a
+// container or taskset may hold to fewer than the machine has.
 int default_threads() {
-    const auto count = static_cast<int>(std::thread::hardware_concurrency());
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    int count = 0;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+        count = CPU_COUNT(&allowed);
+    } else {
+        count = static_cast<int>(std::thread::hardware_concurrency());
+    }
     return std::clamp(count, 1, catalogue_threads_max);
 }
 

@@ -232,22 +232,31 @@ bool parse_number(const char* begin, const char* end, double* value) {
     return parse_finite(begin, end, value);
 }
 
-// LON,LAT or LON,LAT,HEIGHT, each within its range.
-bool parse_site(const char* text, SkySite* site) {
-    double values[3] = {0, 0, 0};
+// Up to three comma-separated numbers: how many, or -1 where the text is
+// not one to three numbers.
+int parse_number_list(const char* text, double values[3]) {
     int count = 0;
     const char* start = text;
     for (;;) {
         const char* comma = std::strchr(start, ',');
         const char* end = comma != nullptr ? comma : start + std::strlen(start);
         if (count == 3 || !parse_number(start, end, &values[count])) {
-            return false;
+            return -1;
         }
         ++count;
         if (comma == nullptr) {
-            break;
+            return count;
         }
         start = comma + 1;
+    }
+}
+
+// LON,LAT or LON,LAT,HEIGHT, each within its range.
+bool parse_site(const char* text, SkySite* site) {
+    double values[3] = {0, 0, 0};
+    const int count = parse_number_list(text, values);
+    if (count < 0) {
+        return false;
     }
     *site = SkySite{values[0], values[1], values[2]};
     return count >= 2 && site->longitude_deg >= longitude_min_deg &&
@@ -280,19 +289,9 @@ bool parse_atmosphere(const char* text, Atmosphere* air) {
         return true;
     }
     double values[3] = {0, 0, 0};
-    int count = 0;
-    const char* start = text;
-    for (;;) {
-        const char* comma = std::strchr(start, ',');
-        const char* end = comma != nullptr ? comma : start + std::strlen(start);
-        if (count == 3 || !parse_finite(start, end, &values[count])) {
-            return false;
-        }
-        ++count;
-        if (comma == nullptr) {
-            break;
-        }
-        start = comma + 1;
+    const int count = parse_number_list(text, values);
+    if (count < 0) {
+        return false;
     }
     *air = Atmosphere{values[0], values[1], values[2], standard_atmosphere.wavelength_um};
     return count >= 2 && air->pressure_hpa >= 0 &&
