@@ -3,7 +3,7 @@
 #   1. the Release build that ships, its tests, and a short run of the benchmarks;
 #   2. the same tests under AddressSanitizer and UndefinedBehaviorSanitizer;
 #   3. the end-to-end tests with the program under valgrind memcheck;
-#   4. the libFuzzer targets, FUZZ_SECONDS (default 60) each;
+#   4. the libFuzzer targets, FUZZ_SECONDS (default 60; 30 below four cores) each;
 #   5. clang-tidy and clang-format over the tree, and the manual page's lint;
 #   6. cmake --install and the Debian package, installed and run.
 set -euo pipefail

@@ -2,12 +2,14 @@
 # Builds the libFuzzer targets with clang (AddressSanitizer and
 # UndefinedBehaviorSanitizer on) and runs each for a bounded time from its
 # checked-in seed corpus with a fixed seed.  Any finding fails the script.
-#   FUZZ_SECONDS  seconds per target (default 60)
+#   FUZZ_SECONDS  seconds per target (default 60, or 30 on fewer than four
+#                 cores, so that the whole check stays within half an hour
+#                 on two)
 # Each target runs on one core; as many run at once as there are cores.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds=${FUZZ_SECONDS:-60}
 jobs=$(nproc 2>/dev/null || echo 2)
+seconds=${FUZZ_SECONDS:-$((jobs >= 4 ? 60 : 30))}
 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
     -DORBPOS_FUZZ=ON >/dev/null
 cmake --build build-fuzz -j "$jobs" \

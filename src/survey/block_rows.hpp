@@ -119,7 +119,7 @@ struct BlockWork {
 //   sky     what every line is computed with
 //   block   the lines
 //   first   whether it is the catalogue's first block, which holds any header
-//   work    the thread's own: its kernel, opened from request->kernel_path
+//   work    the thread's own: its kernel, opened from request->kernel->path
 //           for perturbed places, and room for the lines
 // Perturbed, the orbits of one epoch are moved together
 // (move_catalogue_orbits); a line whose epoch the kernel does not cover, or
