@@ -1,5 +1,7 @@
 #include "sky/observatory_list.hpp"
 
+#include "base/executable_directory.hpp"
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -12,19 +14,6 @@
 
 namespace orbpos {
 namespace {
-
-// The directory of the running executable, its links resolved, or empty
-// where the system does not say.
-std::string executable_directory() {
-    char path[PATH_MAX];
-    const ssize_t length = readlink("/proc/self/exe", path, sizeof path);
-    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof path) {
-        return {};
-    }
-    const std::string executable(path, static_cast<std::size_t>(length));
-    const std::size_t slash = executable.rfind('/');
-    return slash == std::string::npos ? std::string{} : executable.substr(0, slash);
-}
 
 // The descriptor of the first list found along the search list (in each
 // directory the html page, then the text), then of the
