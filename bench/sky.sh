@@ -64,7 +64,8 @@ for label, t, planet in (("all cores", r[0], r[6]), ("one core", r[1], r[7])):
           "loop: %s, at most 1/4 of PyEphem's Mars(): %s" % (
               label, met(t <= 2 * r[3]), met(t <= r[8] / 4), met(planet <= 0.05 * r[10]),
               met(planet <= r[9] / 4)))
-print("-a -s on one core: %.2f times the geocentric astrometric rows (target at most 2: %s)"
-      % (r[11] / r[1], met(r[11] <= 2 * r[1])))
+print("-a -s: %.2f times the geocentric astrometric rows on all cores, %.2f on one "
+      "(target at most 2: %s, %s)" % (r[2] / r[0], r[11] / r[1], met(r[2] <= 2 * r[0]),
+                                       met(r[11] <= 2 * r[1])))
 REPORT
 done

@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -82,14 +83,36 @@ const EarthSample& earth_point(ObserverGrid& grid, std::int64_t index) {
     return grid.earth_points[slot_of(index, earth_grid_kept)].earth;
 }
 
-// Takes and computes points until none is left.
-void take_earth_points(EarthAhead* ahead) {
+// The slot of a row's orientation: the row's number from the origin, or -1
+// for a date too far for a row of the span.
+std::int64_t row_rotation_slot(const ObserverGrid& grid, double tt_jd1, double tt_jd2) {
+    const double steps =
+        ((tt_jd1 - grid.origin_tt_jd1) + (tt_jd2 - grid.origin_tt_jd2)) / grid.step_days;
+    if (!(std::fabs(steps) < 1e15)) {
+        return -1;
+    }
+    return static_cast<std::int64_t>(slot_of(std::llround(steps), row_rotations_kept));
+}
+
+void fill_row_rotation(ObserverGrid& grid, std::int64_t slot) {
+    RowRotation& row = grid.row_rotations[slot];
+    row.rotation = sample_rotation(row.tt_jd1, row.tt_jd2);
+    row.filled.store(true, std::memory_order_release);
+    row.filled.notify_all();
+}
+
+// Takes and computes jobs until none is left.
+void take_jobs(ObserverAhead* ahead) {
     for (;;) {
         const int i = ahead->next.fetch_add(1, std::memory_order_relaxed);
         if (i >= ahead->count) {
             return;
         }
-        fill_earth_point(*ahead->grid, ahead->missing[i]);
+        if (i < ahead->earth_count) {
+            fill_earth_point(*ahead->grid, ahead->missing[i]);
+        } else {
+            fill_row_rotation(*ahead->grid, ahead->rotation_slots[i - ahead->earth_count]);
+        }
         if (ahead->done.fetch_add(1, std::memory_order_release) + 1 == ahead->count) {
             ahead->done.notify_all();
         }
@@ -106,6 +129,25 @@ const RotationSample& rotation_point(ObserverGrid& grid, std::int64_t index) {
         point.filled = true;
     }
     return point.rotation;
+}
+
+// The orientation at a row's date: computed ahead where it was, for that
+// date exactly.
+RotationSample row_rotation(ObserverGrid& grid, double tt_jd1, double tt_jd2) {
+    if (std::isfinite(grid.step_days)) {
+        const std::int64_t slot = row_rotation_slot(grid, tt_jd1, tt_jd2);
+        if (slot >= 0) {
+            RowRotation& row = grid.row_rotations[slot];
+            if (row.tt_jd1 == tt_jd1 && row.tt_jd2 == tt_jd2) {
+                // Some microseconds at most: the threads take the rows in order.
+                while (!row.filled.load(std::memory_order_acquire)) {
+                    row.filled.wait(false, std::memory_order_acquire);
+                }
+                return row.rotation;
+            }
+        }
+    }
+    return sample_rotation(tt_jd1, tt_jd2);
 }
 
 // A date as the grid's interval k and the fraction s of a step into it.
@@ -204,6 +246,7 @@ void observer_grid_begin(ObserverGrid& grid, double origin_tt_jd1, double origin
                          double last_tt_jd) {
     grid.origin_tt_jd1 = origin_tt_jd1;
     grid.origin_tt_jd2 = origin_tt_jd2;
+    grid.step_days = step_days;
     grid.kernel = kernel;
     const bool kernel_throughout = kernel != nullptr &&
                                    sky_kernel_covers(*kernel, origin_tt_jd1, origin_tt_jd2) &&
@@ -217,60 +260,113 @@ void observer_grid_begin(ObserverGrid& grid, double origin_tt_jd1, double origin
     for (RotationGridPoint& point : grid.rotation_points) {
         point.filled = false;
     }
+    for (RowRotation& row : grid.row_rotations) {
+        row.tt_jd1 = std::numeric_limits<double>::quiet_NaN();
+        row.tt_jd2 = std::numeric_limits<double>::quiet_NaN();
+        row.filled.store(false, std::memory_order_relaxed);
+    }
 }
 
-void observer_grid_start_ahead(ObserverGrid& grid, EarthAhead& ahead, double first_tt_jd1,
-                               double first_tt_jd2, double last_tt_jd1, double last_tt_jd2,
-                               int threads) {
-    observer_grid_join_ahead(ahead);
-    ahead.grid = &grid;
-    ahead.count = 0;
-    ahead.next.store(0, std::memory_order_relaxed);
-    ahead.done.store(0, std::memory_order_relaxed);
+namespace {
+
+// The Earth's points the rows interpolate from and the grid does not hold.
+void list_earth_points(ObserverGrid& grid, ObserverAhead& ahead, const AheadRows& rows) {
+    ahead.earth_count = 0;
     if (!grid.earth_grid) {
         return;
     }
-    const GridPlace first = grid_place(grid, first_tt_jd1, first_tt_jd2, earth_grid_step_days);
-    const GridPlace last = grid_place(grid, last_tt_jd1, last_tt_jd2, earth_grid_step_days);
+    const int last_row = rows.count - 1;
+    const GridPlace first = grid_place(grid, rows.tt_jd1[0], rows.tt_jd2[0], earth_grid_step_days);
+    const GridPlace last =
+        grid_place(grid, rows.tt_jd1[last_row], rows.tt_jd2[last_row], earth_grid_step_days);
     const std::int64_t from = first.interval - earth_before;
     const std::int64_t to = std::min<std::int64_t>(
         last.interval + (earth_grid_points - 1 - earth_before), from + earth_grid_ahead_points - 1);
     for (std::int64_t index = from; index <= to; ++index) {
         if (!holds_earth_point(grid, index)) {
-            ahead.missing[ahead.count++] = index;
+            ahead.missing[ahead.earth_count++] = index;
         }
     }
+}
+
+// The rows' own orientations, where no grid serves them: each slot given
+// its date before any thread starts.
+int list_row_rotations(ObserverGrid& grid, ObserverAhead& ahead, const AheadRows& rows) {
+    if (!grid.rotation_needed || grid.rotation_grid || !std::isfinite(grid.step_days)) {
+        return 0;
+    }
+    int count = 0;
+    for (int i = 0; i < rows.count && i < earth_grid_ahead_rows; ++i) {
+        const std::int64_t slot = row_rotation_slot(grid, rows.tt_jd1[i], rows.tt_jd2[i]);
+        if (slot < 0) {
+            continue;
+        }
+        RowRotation& row = grid.row_rotations[slot];
+        row.tt_jd1 = rows.tt_jd1[i];
+        row.tt_jd2 = rows.tt_jd2[i];
+        row.filled.store(false, std::memory_order_relaxed);
+        ahead.rotation_slots[count++] = slot;
+    }
+    return count;
+}
+
+} // namespace
+
+void observer_grid_start_ahead(ObserverGrid& grid, ObserverAhead& ahead, const AheadRows& rows,
+                               int threads) {
+    observer_grid_join_ahead(ahead);
+    ahead.grid = &grid;
+    ahead.earth_count = 0;
+    ahead.count = 0;
+    ahead.next.store(0, std::memory_order_relaxed);
+    ahead.done.store(0, std::memory_order_relaxed);
+    if (rows.count < 1) {
+        return;
+    }
+    list_earth_points(grid, ahead, rows);
+    const int rotations = list_row_rotations(grid, ahead, rows);
+    ahead.count = ahead.earth_count + rotations;
     if (ahead.count == 0) {
         return;
     }
-    const int workers = std::clamp(std::min(threads, ahead.count / earth_points_per_thread_min), 1,
-                                   earth_ahead_threads_max);
+    const int most = rotations > 0 ? rotation_ahead_threads_max : earth_ahead_threads_max;
+    const int workers =
+        std::clamp(std::min(threads, ahead.count / earth_points_per_thread_min), 1, most);
     // The workers hold the breaks off: a break reaches the rows' thread.
     const BreaksHeld blocked;
     try {
         for (; ahead.running < workers; ++ahead.running) {
-            ahead.threads[ahead.running] = std::thread(take_earth_points, &ahead);
+            ahead.threads[ahead.running] = std::thread(take_jobs, &ahead);
         }
     } catch (const std::system_error&) {
         // Fewer threads: observer_grid_finish_ahead takes the rest.
     } catch (const std::bad_alloc&) {
         // The same where a thread's own state cannot be had.
     }
+    if (ahead.running == 0) {
+        // The rows may wait for their orientations: no thread would come.
+        observer_grid_finish_ahead(ahead);
+    }
 }
 
-void observer_grid_finish_ahead(EarthAhead& ahead) {
+bool observer_grid_rotations_alone(const ObserverGrid& grid) {
+    return !grid.earth_grid && grid.rotation_needed && !grid.rotation_grid &&
+           std::isfinite(grid.step_days);
+}
+
+void observer_grid_finish_ahead(ObserverAhead& ahead) {
     if (ahead.count == 0) {
         return;
     }
-    take_earth_points(&ahead);
-    // The last points taken by other threads: tens of microseconds each.
+    take_jobs(&ahead);
+    // The last jobs taken by other threads: tens of microseconds each.
     for (int done = ahead.done.load(std::memory_order_acquire); done < ahead.count;
          done = ahead.done.load(std::memory_order_acquire)) {
         ahead.done.wait(done, std::memory_order_acquire);
     }
 }
 
-void observer_grid_join_ahead(EarthAhead& ahead) {
+void observer_grid_join_ahead(ObserverAhead& ahead) {
     for (int i = 0; i < ahead.running; ++i) {
         ahead.threads[i].join();
     }
@@ -299,7 +395,7 @@ bool observer_grid_samples(ObserverGrid& grid, double tt_jd1, double tt_jd2, Ear
         return true;
     }
     if (!grid.rotation_grid) {
-        *rotation = sample_rotation(tt_jd1, tt_jd2);
+        *rotation = row_rotation(grid, tt_jd1, tt_jd2);
         return true;
     }
     const GridPlace place = grid_place(grid, tt_jd1, tt_jd2, rotation_grid_step_days);

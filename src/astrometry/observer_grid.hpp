@@ -1,6 +1,7 @@
 // The Earth and its orientation over a span of dates, from grids: eraEpv00
 // every few days and eraPnm06a once a day, interpolated between, so rows
-// closer than a grid's points do not each pay for the series.
+// closer than a grid's points do not each pay for the series; rows further
+// apart compute theirs ahead, several at once.
 #pragma once
 
 #include "astrometry/observer.hpp"
@@ -44,6 +45,15 @@ inline constexpr int rotation_grid_kept = rotation_grid_points + 2;
 inline constexpr int earth_points_per_thread_min = 4;
 inline constexpr int earth_ahead_threads_max = 4;
 
+// Rows a day or more apart that need the orientation have no grid: each
+// pays eraPnm06a at its own date (some 37 microseconds with eraS06, seven
+// times the rest of a row).  Those of the next run of rows are computed
+// ahead on threads of their own, as many as the processors up to sixteen:
+// each is independent of the others and of the Earth's points.
+inline constexpr int rotation_ahead_threads_max = 16;
+inline constexpr int ahead_threads_max = rotation_ahead_threads_max;
+inline constexpr int row_rotations_kept = 2 * earth_grid_ahead_rows;
+
 struct EarthGridPoint {
     std::int64_t index; // the point's date is origin + index * step
     bool filled;
@@ -56,15 +66,30 @@ struct RotationGridPoint {
     RotationSample rotation;
 };
 
+// The orientation at one row's own date, TT, two-part Julian Day, as the
+// row computes it (kept only where it is that date exactly).  The dates
+// are written before the threads start; filled is set once the rotation
+// is, by the thread that computes it.
+struct RowRotation {
+    double tt_jd1;
+    double tt_jd2;
+    std::atomic<bool> filled;
+    RotationSample rotation;
+};
+
 struct ObserverGrid {
     double origin_tt_jd1; // TT, two-part Julian Day, days: point 0
     double origin_tt_jd2;
+    double step_days;     // the rows' step, days (infinity for one date)
     SkyKernel* kernel;    // the planetary kernel, or nullptr
     bool rotation_needed; // whether the orientation is wanted at all
     bool earth_grid;      // the Earth interpolated (else computed at each date)
     bool rotation_grid;   // the orientation interpolated (else computed)
     EarthGridPoint earth_points[earth_grid_kept];
     RotationGridPoint rotation_points[rotation_grid_kept];
+    // Without the orientation's grid: the rows' own, in the slot of their
+    // row's number (from the origin, in steps) modulo row_rotations_kept.
+    RowRotation row_rotations[row_rotations_kept];
 };
 
 // A grid for rows step_days apart from the origin: each of the Earth and
@@ -86,43 +111,59 @@ void observer_grid_begin(ObserverGrid& grid, double origin_tt_jd1, double origin
                          double step_days, bool rotation_needed, SkyKernel* kernel = nullptr,
                          double last_tt_jd = 0);
 
-// The Earth's points being computed ahead of the rows, on threads of
-// their own, and the threads.  Each point is taken by the first thread,
-// the caller's included, that reaches it.
-struct EarthAhead {
-    std::thread threads[earth_ahead_threads_max];
+// The Earth's points and the rows' orientations being computed ahead of
+// the rows, on threads of their own, and the threads.  Each is taken by the
+// first thread, the caller's included, that reaches it: the Earth's points
+// first (jobs below earth_count), then the orientations.
+struct ObserverAhead {
+    std::thread threads[ahead_threads_max];
     int running; // threads started and not yet joined
     ObserverGrid* grid;
     std::int64_t missing[earth_grid_ahead_points];
-    int count;
-    std::atomic<int> next; // the first point not yet taken
-    std::atomic<int> done; // the points computed
+    int earth_count;
+    std::int64_t rotation_slots[earth_grid_ahead_rows];
+    int count;             // all the jobs: the Earth's points, then the orientations
+    std::atomic<int> next; // the first job not yet taken
+    std::atomic<int> done; // the jobs done
 };
 
-// Starts computing, on up to `threads` threads of their own, the Earth's
-// points that the rows from the first date to the last interpolate from and
-// the grid does not hold: the series is a span's main cost and its points
-// are independent, so they are computed while the rows before them are.
-// Does nothing where the Earth is not interpolated.  Until
-// observer_grid_finish_ahead, the grid may be read only for points it held
-// before, at most earth_grid_ahead_points before the first date's.
-//   first_tt_jd1, first_tt_jd2  TT, two-part Julian Day, days
-//   last_tt_jd1, last_tt_jd2    TT, days, at most 1024 rows after the first
-//   threads                     the threads to start, at least 1
-void observer_grid_start_ahead(ObserverGrid& grid, EarthAhead& ahead, double first_tt_jd1,
-                               double first_tt_jd2, double last_tt_jd1, double last_tt_jd2,
+// The dates of a run of rows, TT, two-part Julian Days, days, as the rows
+// compute them: at most earth_grid_ahead_rows, at least one.
+struct AheadRows {
+    const double* tt_jd1;
+    const double* tt_jd2;
+    int count;
+};
+
+// Starts computing, on up to `threads` threads of their own, what the rows
+// from the first date to the last need and the grid does not hold: the
+// Earth's points they interpolate from and, where the orientation has no
+// grid, each row's orientation.  The series are a span's main cost and
+// independent of each other, so they are computed while the rows before
+// them are.  Until observer_grid_finish_ahead, the grid may be read only
+// for rows and points it held before, at most earth_grid_ahead_rows rows
+// and earth_grid_ahead_points points before the first date's.
+//   rows     the run's dates
+//   threads  the threads to start, at least 1
+void observer_grid_start_ahead(ObserverGrid& grid, ObserverAhead& ahead, const AheadRows& rows,
                                int threads);
 
 // Computes the points of observer_grid_start_ahead that no thread has
 // taken yet, then waits until every point is computed.  A thread that has
 // not started by then finds nothing left; it is waited for at the next
 // start, or by observer_grid_join_ahead.
-void observer_grid_finish_ahead(EarthAhead& ahead);
+void observer_grid_finish_ahead(ObserverAhead& ahead);
+
+// Whether the jobs of a start are the rows' orientations alone, which the
+// rows wait for one by one (no need to finish the start first).
+bool observer_grid_rotations_alone(const ObserverGrid& grid);
 
 // Waits for the threads of the last start to end (after finishing it).
-void observer_grid_join_ahead(EarthAhead& ahead);
+void observer_grid_join_ahead(ObserverAhead& ahead);
 
-// The Earth, and the orientation if the grid needs it, at a date.
+// The Earth, and the orientation if the grid needs it, at a date: a row's
+// orientation computed ahead where it is of that date exactly, waited for
+// where a thread is still computing it.
 //   tt_jd1, tt_jd2  TT, two-part Julian Day, days
 // Returns false where the kernel covers the date and cannot be read (the
 // kernel is failed, with its reason).

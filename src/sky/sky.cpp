@@ -153,8 +153,11 @@ struct Batch {
 struct Sky {
     Options options;
     ObserverGrid grid;
-    EarthAhead ahead;
-    int ahead_threads; // threads that compute the Earth ahead, with this one
+    ObserverAhead ahead;
+    int ahead_threads; // threads that compute ahead, with this one
+    // The dates of the rows computed ahead, TT, two-part Julian Days.
+    double ahead_tt_jd1[earth_grid_ahead_rows];
+    double ahead_tt_jd2[earth_grid_ahead_rows];
     BodyTrack track;
     ElementSet elements;
     MagnitudeParams magnitude;
@@ -175,12 +178,16 @@ struct Sky {
     EventRun events; // -E's days
 };
 
+// A row's date in every scale its place needs (UT1 for a site).
+SkyTime row_time(const Options& options, double julian_day) {
+    return options.has_site ? sky_time_of(julian_day, 0.0, options.scale, options.ut1_minus_utc_s)
+                            : sky_tt_time_of(julian_day, 0.0, options.scale);
+}
+
 SkyPlace place_at(Sky& sky, double julian_day, double* tt_jd, HorizontalPlace* horizontal) {
     const Options& options = sky.options;
     const SkySite* site = options.has_site ? &options.site : nullptr;
-    const SkyTime time = site != nullptr
-                             ? sky_time_of(julian_day, 0.0, options.scale, options.ut1_minus_utc_s)
-                             : sky_tt_time_of(julian_day, 0.0, options.scale);
+    const SkyTime time = row_time(options, julian_day);
     EarthSample earth = {};
     RotationSample rotation = {};
     if (!observer_grid_samples(sky.grid, time.tt_jd1, time.tt_jd2, &earth, &rotation)) {
@@ -610,17 +617,19 @@ std::size_t put_row(void* command, int index, char* text) {
     return used;
 }
 
-// Starts computing the Earth's points of the rows from first_row on, on
-// threads of their own.
+// Starts computing what the rows from first_row on need of the Earth and
+// its orientation, on threads of their own.
 void start_ahead(Sky& sky, std::int64_t first_row, int threads) {
     const std::int64_t last_row =
         std::min<std::int64_t>(first_row + earth_grid_ahead_rows, sky.run.span.rows) - 1;
-    const SkyTime first =
-        sky_tt_time_of(table_row_jd(sky.run.span, first_row), 0.0, sky.options.scale);
-    const SkyTime last =
-        sky_tt_time_of(table_row_jd(sky.run.span, last_row), 0.0, sky.options.scale);
-    observer_grid_start_ahead(sky.grid, sky.ahead, first.tt_jd1, first.tt_jd2, last.tt_jd1,
-                              last.tt_jd2, threads);
+    int count = 0;
+    for (std::int64_t row = first_row; row <= last_row; ++row, ++count) {
+        const SkyTime time = row_time(sky.options, table_row_jd(sky.run.span, row));
+        sky.ahead_tt_jd1[count] = time.tt_jd1;
+        sky.ahead_tt_jd2[count] = time.tt_jd2;
+    }
+    observer_grid_start_ahead(sky.grid, sky.ahead,
+                              AheadRows{sky.ahead_tt_jd1, sky.ahead_tt_jd2, count}, threads);
 }
 
 // However the rows end, the threads computing ahead are waited for.
@@ -635,12 +644,19 @@ struct AheadWaited {
     }
 };
 
-// With two processors or more: the next thousand rows' Earth is computed
-// on threads of its own while these rows are on this one (the first
-// thousand's before, on them and this one).
+// With two processors or more: the next thousand rows' Earth and
+// orientation are computed on threads of their own while these rows are on
+// this one (the first thousand's before, on them and this one).
 void before_batch(void* command, const SpanBatch& batch) {
     Sky& sky = *static_cast<Sky*>(command);
     const std::int64_t row = batch.first_row;
+    if (sky.ahead_threads > 1 && row % earth_grid_ahead_rows == 0 &&
+        observer_grid_rotations_alone(sky.grid)) {
+        // The rows take each orientation as soon as it is computed.
+        observer_grid_finish_ahead(sky.ahead);
+        start_ahead(sky, row, sky.ahead_threads);
+        return;
+    }
     if (sky.ahead_threads > 1 && row % earth_grid_ahead_rows == 0) {
         if (row == 0) {
             start_ahead(sky, 0, sky.ahead_threads);
@@ -666,7 +682,10 @@ SpanOutcome compute_and_write_rows(Sky& sky) {
                             sky.has_kernel ? &sky.kernel : nullptr, last.tt_jd1 + last.tt_jd2);
         warn_earth_from_series(sky.has_kernel ? &sky.kernel : nullptr, first, last);
     }
-    sky.ahead_threads = std::min(default_threads(), earth_ahead_threads_max);
+    sky.ahead_threads =
+        std::min(default_threads(), sky.grid.rotation_needed && !sky.grid.rotation_grid
+                                        ? rotation_ahead_threads_max
+                                        : earth_ahead_threads_max);
     const AheadWaited waited(sky);
     const SpanRows rows = {
         &sky,         rows_per_batch, sky_row_bytes_max + horizontal_columns_bytes_max,

@@ -526,40 +526,63 @@ TEST(SkyGrid, EarthWithinThreeMetresOfTheSeries) {
     }
 }
 
-// The Earth's points computed ahead on several threads are those the rows
-// would compute one by one: the samples agree bit for bit, over a span
-// longer than one run ahead and with rows a day, an hour and just under
-// four days apart.
+// The Earth's points and the rows' orientations computed ahead on several
+// threads are those the rows would compute one by one: the samples agree
+// bit for bit, over a span longer than one run ahead, with rows a day, an
+// hour, just under four days and forty days apart; a date off a row's by
+// its last bit is computed for itself.
 TEST(SkyGrid, PointsComputedAheadAreTheSame) {
-    for (const double step_days : {1.0, 1.0 / 24, 3.99}) {
+    for (const double step_days : {1.0, 1.0 / 24, 3.99, 40.0}) {
         SCOPED_TRACE(step_days);
         ObserverGrid ahead = {};
         ObserverGrid lazy = {};
-        EarthAhead computing = {};
-        observer_grid_begin(ahead, 2461394.5, 0.25, step_days, false);
-        observer_grid_begin(lazy, 2461394.5, 0.25, step_days, false);
+        ObserverAhead computing = {};
+        observer_grid_begin(ahead, 2461394.5, 0.25, step_days, true);
+        observer_grid_begin(lazy, 2461394.5, 0.25, step_days, true);
         const int rows = 1500;
+        static double jd1[earth_grid_ahead_rows];
+        static double jd2[earth_grid_ahead_rows];
         for (int first = 0; first < rows; first += 1024) {
             const int last = std::min(rows, first + 1024) - 1;
-            observer_grid_start_ahead(ahead, computing, 2461394.5, 0.25 + first * step_days,
-                                      2461394.5, 0.25 + last * step_days, 6);
+            for (int row = first; row <= last; ++row) {
+                jd1[row - first] = 2461394.5;
+                jd2[row - first] = 0.25 + row * step_days;
+            }
+            observer_grid_start_ahead(ahead, computing, AheadRows{jd1, jd2, last - first + 1}, 6);
             observer_grid_finish_ahead(computing);
             observer_grid_join_ahead(computing);
             int filled = 0;
             for (const EarthGridPoint& point : ahead.earth_points) {
                 filled += point.filled ? 1 : 0;
             }
-            EXPECT_GE(filled, std::min(1024, static_cast<int>((last - first) * step_days / 4)))
-                << "the points were not computed ahead";
+            int turned = 0;
+            for (const RowRotation& row : ahead.row_rotations) {
+                turned += row.filled ? 1 : 0;
+            }
+            if (step_days < earth_grid_step_days) {
+                EXPECT_GE(filled, std::min(1024, static_cast<int>((last - first) * step_days / 4)))
+                    << "the Earth's points were not computed ahead";
+            }
+            if (step_days >= rotation_grid_step_days) {
+                EXPECT_GE(turned, last - first + 1) << "the orientations were not computed ahead";
+            }
             for (int row = first; row <= last; ++row) {
-                EarthSample a = {};
-                EarthSample b = {};
-                RotationSample unused = {};
-                observer_grid_samples(ahead, 2461394.5, 0.25 + row * step_days, &a, &unused);
-                observer_grid_samples(lazy, 2461394.5, 0.25 + row * step_days, &b, &unused);
-                for (int k = 0; k < 3; ++k) {
-                    ASSERT_EQ(b.helio_au[k], a.helio_au[k]) << row;
-                    ASSERT_EQ(b.bary_au_per_day[k], a.bary_au_per_day[k]) << row;
+                const double days = 0.25 + row * step_days;
+                for (const double date : {days, std::nextafter(days, 1e9)}) {
+                    EarthSample a = {};
+                    EarthSample b = {};
+                    RotationSample ra = {};
+                    RotationSample rb = {};
+                    observer_grid_samples(ahead, 2461394.5, date, &a, &ra);
+                    observer_grid_samples(lazy, 2461394.5, date, &b, &rb);
+                    for (int k = 0; k < 3; ++k) {
+                        ASSERT_EQ(b.helio_au[k], a.helio_au[k]) << row;
+                        ASSERT_EQ(b.bary_au_per_day[k], a.bary_au_per_day[k]) << row;
+                        for (int m = 0; m < 3; ++m) {
+                            ASSERT_EQ(rb.npb[k][m], ra.npb[k][m]) << row;
+                        }
+                    }
+                    ASSERT_EQ(rb.equation_origins_rad, ra.equation_origins_rad) << row;
                 }
             }
         }
