@@ -4,7 +4,9 @@
 #   1. per body on one thread: the whole process with -j 1 on the synthetic
 #      catalogue, against PyEphem's compute() loop and Skyfield's
 #      heliocentric KeplerOrbit loop over the same bodies
-#      (bench/catalogue_peers.py);
+#      (bench/catalogue_peers.py), and against a vectorised numpy script
+#      that computes and writes every body's row too
+#      (bench/catalogue_numpy.py), both pinned to one core;
 #   2. the whole catalogue at one date on 1, 2 and all cores, plain and
 #      gzip-compressed, against `gzip -dc FILE > /dev/null`, with the peak
 #      resident memory;
@@ -67,6 +69,19 @@ printf 'PyEphem compute() loop: %s us a body; orbpos-sky is %s of it (target <= 
 printf "Skyfield's heliocentric KeplerOrbit: %s us a body; orbpos-sky is %s of it (target <= 0.01), %s with the rows\n" \
     "$skyfield_us" "$(python3 -c "print('%.5f' % ($quiet_body_us / $skyfield_us))")" \
     "$(python3 -c "print('%.5f' % ($per_body_us / $skyfield_us))")"
+
+# The numpy script and orbpos-sky -j 1, each pinned to the same core, whole
+# processes with every row written.  OpenBLAS's core-type override slows
+# numpy and serves nothing here: unset for the script alone.
+core=$(cut -d, -f1 < <(taskset -pc $$ | sed 's/.*: //; s/-.*//'))
+read -r numpy_s numpy_kib < <(best env -u OPENBLAS_CORETYPE -u OPENBLAS_L2_SIZE \
+    taskset -c "$core" /usr/bin/python3 bench/catalogue_numpy.py "$work/MPCORB.DAT" "$date_jd")
+read -r pinned_s _ < <(best taskset -c "$core" "$sky" -k -j 1 -c "$work/MPCORB.DAT" "$date_utc")
+printf 'numpy script (bench/catalogue_numpy.py), one core: %s s, %s us a body (%s KiB peak)\n' \
+    "$numpy_s" "$(python3 -c "print('%.3f' % ($numpy_s / $lines * 1e6))")" "$numpy_kib"
+printf 'orbpos-sky -k -j 1 on the same core: %s s, %s us a body: %s of the numpy script (target <= 0.5)\n' \
+    "$pinned_s" "$(python3 -c "print('%.3f' % ($pinned_s / $lines * 1e6))")" \
+    "$(python3 -c "print('%.2f' % ($pinned_s / $numpy_s))")"
 
 echo
 echo "== the whole catalogue at one date"
