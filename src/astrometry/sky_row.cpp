@@ -1,5 +1,6 @@
 #include "astrometry/sky_row.hpp"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -93,60 +94,81 @@ void put_eight_digits(std::uint32_t number, char* text) {
     put_two_digits(low % 100, text + 6);
 }
 
+// The digits of a significand below 10^17 as 17, zeros in front:
+// digits[0..17).
+void put_seventeen_digits(std::uint64_t significand, char* digits) {
+    constexpr std::uint64_t eight_digits = 100000000;
+    const std::uint64_t high = significand / eight_digits; // below 10^9
+    digits[0] = static_cast<char>('0' + high / eight_digits);
+    put_eight_digits(static_cast<std::uint32_t>(high % eight_digits), digits + 1);
+    put_eight_digits(static_cast<std::uint32_t>(significand % eight_digits), digits + 9);
+}
+
+// 10^0 to 10^17.
+constexpr std::uint64_t powers_of_ten[] = {1,
+                                           10,
+                                           100,
+                                           1000,
+                                           10000,
+                                           100000,
+                                           1000000,
+                                           10000000,
+                                           100000000,
+                                           1000000000,
+                                           10000000000,
+                                           100000000000,
+                                           1000000000000,
+                                           10000000000000,
+                                           100000000000000,
+                                           1000000000000000,
+                                           10000000000000000,
+                                           100000000000000000};
+
+// The count of decimal digits of a number from 1 to 10^17 - 1.
+int digit_count(std::uint64_t number) {
+    // log10(2) ~ 1233 / 4096: the count of a number of that many bits, or
+    // one more.
+    const int estimate = (std::bit_width(number) * 1233) >> 12;
+    return estimate + (number >= powers_of_ten[estimate] ? 1 : 0);
+}
+
 // The value's shortest digits, from the formatting library's Dragonbox,
 // laid out in full: value = significand 10^exponent, the significand below
-// 10^17.
+// 10^17, the value at least laid_out_min and below laid_out_end in size, so
+// 24 bytes hold it.  The pieces are copied in fixed lengths through a
+// scratch line whose digits are followed by zeros, and the 24 bytes copied
+// to text at once.
 char* put_laid_out(double value, char* text) {
-    constexpr std::uint64_t eight_digits = 100000000;
     const auto decimal = fmt::detail::dragonbox::to_decimal(value);
-    std::uint64_t significand = decimal.significand;
-    char digits[24];
-    char* first = digits + sizeof digits;
-    while (significand >= eight_digits) {
-        first -= 8;
-        put_eight_digits(static_cast<std::uint32_t>(significand % eight_digits), first);
-        significand /= eight_digits;
-    }
-    auto rest = static_cast<std::uint32_t>(significand);
-    while (rest >= 100) {
-        first -= 2;
-        put_two_digits(rest % 100, first);
-        rest /= 100;
-    }
-    if (rest >= 10) {
-        first -= 2;
-        put_two_digits(rest, first);
-    } else {
-        *--first = static_cast<char>('0' + rest);
-    }
-    const int count = static_cast<int>(digits + sizeof digits - first);
-    // Digits before the point: count + exponent (none or fewer: "0.00ddd").
+    // digits[17 - count..17) the significand, then zeros to pad the copies.
+    char digits[17 + 24];
+    put_seventeen_digits(decimal.significand, digits);
+    std::memset(digits + 17, '0', 24);
+    const int count = digit_count(decimal.significand);
+    const char* first = digits + 17 - count;
+    // Digits before the point: count + exponent (none or fewer: "0.00ddd",
+    // at most four zeros after the point above laid_out_min).
     const int whole = count + decimal.exponent;
-    if (value < 0) {
-        *text++ = '-';
-    }
+    char line[64];
+    char* at = line;
+    *at = '-';
+    at += value < 0 ? 1 : 0;
     if (whole <= 0) {
-        *text++ = '0';
-        *text++ = '.';
-        for (int i = whole; i < 0; ++i) {
-            *text++ = '0';
-        }
-        std::memcpy(text, first, static_cast<std::size_t>(count));
-        return text + count;
+        std::memcpy(at, "0.0000", 6);
+        std::memcpy(at + 2 - whole, first, 24);
+        at += 2 - whole + count;
+    } else if (whole >= count) {
+        std::memcpy(at, first, 16); // the zeros after the digits: below 10^15
+        at += whole;
+    } else {
+        std::memcpy(at, first, 16);
+        at[whole] = '.';
+        std::memcpy(at + whole + 1, first + whole, 16);
+        at += count + 1;
     }
-    if (whole >= count) {
-        std::memcpy(text, first, static_cast<std::size_t>(count));
-        text += count;
-        for (int i = count; i < whole; ++i) {
-            *text++ = '0';
-        }
-        return text;
-    }
-    std::memcpy(text, first, static_cast<std::size_t>(whole));
-    text += whole;
-    *text++ = '.';
-    std::memcpy(text, first + whole, static_cast<std::size_t>(count - whole));
-    return text + count - whole;
+    const auto length = static_cast<std::size_t>(at - line);
+    std::memcpy(text, line, number_bytes_max);
+    return text + length;
 }
 
 } // namespace
