@@ -202,18 +202,19 @@ void read_line(const char* text, std::size_t length, LineProblem problem, long l
                      "not an orbit line of either Minor Planet Center format");
         return;
     }
-    MpcOrbit orbit;
+    // Read in place: the orbit is kept where it is read, or dropped.
+    MpcOrbit& orbit = work.orbits.emplace_back();
     const char* reason = read_mpc_orbit_of_shape(text, length, kind, OrbitShapes::any, &orbit);
+    if (reason == nullptr && !names_a_body(orbit.readable)) {
+        reason = nameless_body_reason;
+    }
     if (reason != nullptr) {
+        // The reason may be the orbit's own fault text: kept before the orbit goes.
         pend_refusal(work, result, line, true, reason);
+        work.orbits.pop_back();
         return;
     }
-    if (!names_a_body(orbit.readable)) {
-        pend_refusal(work, result, line, true, nameless_body_reason);
-        return;
-    }
-    work.lines.push_back(PendingLine{line, true, false, 0, work.orbits.size()});
-    work.orbits.push_back(orbit);
+    work.lines.push_back(PendingLine{line, true, false, 0, work.orbits.size() - 1});
 }
 
 // What is said of a line whose epoch the kernel does not cover.
@@ -313,7 +314,11 @@ void place_line(const CatalogueSky& sky, const PendingLine& pending, const Block
         refuse(result, line, moved->reason.c_str());
         return;
     }
-    const MpcOrbit orbit = moved != nullptr ? placed_orbit(sky, source, *moved) : source;
+    MpcOrbit moved_orbit;
+    if (moved != nullptr) {
+        moved_orbit = placed_orbit(sky, source, *moved);
+    }
+    const MpcOrbit& orbit = moved != nullptr ? moved_orbit : source;
     CatalogueBody body = {};
     if (!catalogue_body_of(orbit, &body)) {
         refuse(result, line, "the orbit's values make no orbit");
@@ -399,6 +404,15 @@ void compute_block(const CatalogueSky& sky, const TextBlock& block, bool first, 
             continue;
         }
         read_line(text, length, problem, i, work, result);
+        if (!sky.perturbed) {
+            // Two-body: each line placed as soon as it is read, while its
+            // orbit is in the cache.
+            for (const PendingLine& pending : work.lines) {
+                place_line(sky, pending, work, result);
+            }
+            work.lines.clear();
+            work.orbits.clear();
+        }
     }
     if (sky.perturbed && !work.orbits.empty()) {
         move_block_orbits(sky, work);
