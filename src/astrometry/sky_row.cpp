@@ -80,12 +80,12 @@ constexpr char two_digits[] =
     "8081828384858687888990919293949596979899";
 
 // The two digits of a number below 100.
-void put_two_digits(std::uint32_t number, char* text) {
+inline void put_two_digits(std::uint32_t number, char* text) {
     std::memcpy(text, &two_digits[std::size_t{2} * number], 2);
 }
 
 // The eight digits of a number below 10^8, two at a time.
-void put_eight_digits(std::uint32_t number, char* text) {
+inline void put_eight_digits(std::uint32_t number, char* text) {
     const std::uint32_t high = number / 10000;
     const std::uint32_t low = number % 10000;
     put_two_digits(high / 100, text);

@@ -44,7 +44,8 @@ std::size_t format_dec_dms(double dec_deg, char* text);
 
 // The shortest text that reads back as value: in full where it fits 24
 // bytes (2400000, not 2.4e+06), else with an exponent.  Returns the byte
-// after it; text holds 25 bytes.
+// after it; text holds 25 bytes, and those of its first 24 after the
+// number may be overwritten.
 char* put_shortest(double value, char* text);
 
 // The longest date put_iso_date writes, terminator excluded.

@@ -15,6 +15,7 @@
 #include <cfenv>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <erfa.h>
 #include <erfam.h>
 #include <limits>
@@ -283,9 +284,13 @@ TEST(SkyRow, ShortestInFullIsTheLibrarysFixedForm) {
             if (want.size() > 24) {
                 want = std::string(expected, std::to_chars(expected, expected + 64, value).ptr);
             }
-            char text[32];
+            // The 25 bytes the contract gives, and guard bytes after them
+            // that no number may reach.
+            char text[25 + 7];
+            std::memset(text, '#', sizeof text);
             char* end = put_shortest(value, text);
             ASSERT_EQ(want, std::string(text, static_cast<std::size_t>(end - text))) << value;
+            ASSERT_EQ(std::string(7, '#'), std::string(text + 25, 7)) << value;
         }
     }
 }
