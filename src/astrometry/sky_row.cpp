@@ -128,7 +128,7 @@ constexpr std::uint64_t powers_of_ten[] = {1,
 int digit_count(std::uint64_t number) {
     // log10(2) ~ 1233 / 4096: the count of a number of that many bits, or
     // one more.
-    const int estimate = (std::bit_width(number) * 1233) >> 12;
+    const int estimate = (static_cast<int>(std::bit_width(number)) * 1233) >> 12;
     return estimate + (number >= powers_of_ten[estimate] ? 1 : 0);
 }
 
