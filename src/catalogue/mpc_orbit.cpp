@@ -7,8 +7,10 @@
 #include "orbit/angles.hpp"
 #include "orbit/position.hpp"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -104,13 +106,11 @@ bool unpack_date(Field f, int* year, int* month, int* day) {
     if (f.end - f.begin != 5 || !is_digit(f.begin[1]) || !is_digit(f.begin[2])) {
         return false;
     }
-    const char* const centuries = "IJK";
-    const char* const century = std::strchr(centuries, f.begin[0]);
-    if (century == nullptr || f.begin[0] == '\0') {
+    const char century = f.begin[0];
+    if (century < 'I' || century > 'K') {
         return false;
     }
-    *year = (18 + static_cast<int>(century - centuries)) * 100 + (f.begin[1] - '0') * 10 +
-            (f.begin[2] - '0');
+    *year = (18 + (century - 'I')) * 100 + (f.begin[1] - '0') * 10 + (f.begin[2] - '0');
     *month = packed_value(f.begin[3]);
     *day = packed_value(f.begin[4]);
     return *month >= 1 && *month <= 12 && is_real_gregorian_date(*year, *month, *day);
@@ -147,33 +147,43 @@ const char* read_columns(const char* text, std::size_t length, const Column (&co
     return nullptr;
 }
 
-// A layout's separator columns one by one, 0-based.
-struct SeparatorColumns {
-    std::size_t index[40];
+// A layout's separator columns as masks over the line's words of eight
+// bytes (the first byte the lowest), up to the last word that holds one.
+struct SeparatorWords {
+    std::uint64_t mask[32];
     std::size_t count;
 };
 
 template <std::size_t count>
-constexpr SeparatorColumns separator_columns(const Span (&separators)[count]) {
-    SeparatorColumns columns = {};
+constexpr SeparatorWords separator_words(const Span (&separators)[count]) {
+    SeparatorWords words = {};
     for (const Span& s : separators) {
         for (std::size_t column = s.first; column <= s.last; ++column) {
-            columns.index[columns.count++] = column - 1;
+            const std::size_t at = column - 1;
+            words.mask[at / 8] |= std::uint64_t{0xFF} << (8 * (at % 8));
+            words.count = at / 8 + 1 > words.count ? at / 8 + 1 : words.count;
         }
     }
-    return columns;
+    return words;
 }
 
-constexpr SeparatorColumns minor_planet_separator_columns =
-    separator_columns(minor_planet_separators);
-constexpr SeparatorColumns comet_separator_columns = separator_columns(comet_separators);
+constexpr SeparatorWords minor_planet_separator_words = separator_words(minor_planet_separators);
+constexpr SeparatorWords comet_separator_words = separator_words(comet_separators);
+// The words read lie within the layout's width, their first byte the lowest.
+static_assert(std::endian::native == std::endian::little);
+static_assert(minor_planet_separator_words.count * 8 <= minor_planet_width &&
+              comet_separator_words.count * 8 <= comet_width);
 
 // Whether a line that spans the whole layout holds a blank in every
-// separator column: one pass with no branch per column, for the usual line.
-bool separators_blank(const char* text, const SeparatorColumns& columns) {
-    unsigned other = 0;
-    for (std::size_t k = 0; k < columns.count; ++k) {
-        other |= static_cast<unsigned char>(text[columns.index[k]] ^ ' ');
+// separator column: eight columns at a time, with no branch per column,
+// for the usual line.
+bool separators_blank(const char* text, const SeparatorWords& words) {
+    constexpr std::uint64_t blanks = 0x2020202020202020;
+    std::uint64_t other = 0;
+    for (std::size_t k = 0; k < words.count; ++k) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text + 8 * k, sizeof word);
+        other |= (word ^ blanks) & words.mask[k];
     }
     return other == 0;
 }
@@ -183,9 +193,9 @@ bool separators_blank(const char* text, const SeparatorColumns& columns) {
 // layout's columns (a tab in a separator column is the first kind).
 template <std::size_t count>
 const char* shifted_columns(const char* text, std::size_t length, const Span (&separators)[count],
-                            const SeparatorColumns& columns, std::size_t width, MpcOrbit* orbit) {
+                            const SeparatorWords& words, std::size_t width, MpcOrbit* orbit) {
     const std::size_t checked = length < width ? length : width;
-    if (checked == width && separators_blank(text, columns) &&
+    if (checked == width && separators_blank(text, words) &&
         std::memchr(text, '\t', checked) == nullptr) {
         return nullptr;
     }
@@ -348,7 +358,7 @@ const char* read_magnitude(Field h, Field slope, const double* blank_slope, cons
 
 const char* read_minor_planet(const char* text, std::size_t length, MpcOrbit* orbit) {
     if (const char* reason =
-            shifted_columns(text, length, minor_planet_separators, minor_planet_separator_columns,
+            shifted_columns(text, length, minor_planet_separators, minor_planet_separator_words,
                             minor_planet_width, orbit)) {
         return reason;
     }
@@ -426,8 +436,8 @@ bool comet_date(const char* text, std::size_t length, std::size_t year_first, st
 }
 
 const char* read_comet(const char* text, std::size_t length, bool open_orbits, MpcOrbit* orbit) {
-    if (const char* reason = shifted_columns(text, length, comet_separators,
-                                             comet_separator_columns, comet_width, orbit)) {
+    if (const char* reason = shifted_columns(text, length, comet_separators, comet_separator_words,
+                                             comet_width, orbit)) {
         return reason;
     }
     if (length < comet_min_length) {
