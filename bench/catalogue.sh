@@ -70,16 +70,27 @@ printf "Skyfield's heliocentric KeplerOrbit: %s us a body; orbpos-sky is %s of i
     "$skyfield_us" "$(python3 -c "print('%.5f' % ($quiet_body_us / $skyfield_us))")" \
     "$(python3 -c "print('%.5f' % ($per_body_us / $skyfield_us))")"
 
-# The numpy script and orbpos-sky -j 1, each pinned to the same core, whole
-# processes with every row written.  OpenBLAS's core-type override slows
+# The numpy script and orbpos-sky -k -j 1, whole processes with every row
+# written, pinned to the same core (the last this shell may use: the first
+# takes most interrupts) and run by turns, five times each, so that both see
+# the same load; the best of each.  OpenBLAS's core-type override slows
 # numpy and serves nothing here: unset for the script alone.
-core=$(cut -d, -f1 < <(taskset -pc $$ | sed 's/.*: //; s/-.*//'))
-read -r numpy_s numpy_kib < <(best env -u OPENBLAS_CORETYPE -u OPENBLAS_L2_SIZE \
-    taskset -c "$core" /usr/bin/python3 bench/catalogue_numpy.py "$work/MPCORB.DAT" "$date_jd")
-read -r pinned_s _ < <(best taskset -c "$core" "$sky" -k -j 1 -c "$work/MPCORB.DAT" "$date_utc")
-printf 'numpy script (bench/catalogue_numpy.py), one core: %s s, %s us a body (%s KiB peak)\n' \
-    "$numpy_s" "$(python3 -c "print('%.3f' % ($numpy_s / $lines * 1e6))")" "$numpy_kib"
-printf 'orbpos-sky -k -j 1 on the same core: %s s, %s us a body: %s of the numpy script (target <= 0.5)\n' \
+core=$(taskset -pc $$ | sed 's/.*: //' | tr ',' '\n' | tail -n 1 | sed 's/.*-//')
+numpy_s=999999
+pinned_s=999999
+for _ in 1 2 3 4 5; do
+    /usr/bin/time -f '%e %M' -o "$work/time" env -u OPENBLAS_CORETYPE -u OPENBLAS_L2_SIZE \
+        taskset -c "$core" /usr/bin/python3 bench/catalogue_numpy.py "$work/MPCORB.DAT" \
+        "$date_jd" >/dev/null
+    read -r s numpy_kib <"$work/time"
+    numpy_s=$(python3 -c "print(min($numpy_s, $s))")
+    /usr/bin/time -f '%e' -o "$work/time" taskset -c "$core" "$sky" -k -j 1 \
+        -c "$work/MPCORB.DAT" "$date_utc" >/dev/null 2>&1
+    pinned_s=$(python3 -c "print(min($pinned_s, $(cat "$work/time")))")
+done
+printf 'numpy script (bench/catalogue_numpy.py), core %s: %s s, %s us a body (%s KiB peak)\n' \
+    "$core" "$numpy_s" "$(python3 -c "print('%.3f' % ($numpy_s / $lines * 1e6))")" "$numpy_kib"
+printf 'orbpos-sky -k -j 1 on the same core, by turns: %s s, %s us a body: %s of the numpy script (target <= 0.5)\n' \
     "$pinned_s" "$(python3 -c "print('%.3f' % ($pinned_s / $lines * 1e6))")" \
     "$(python3 -c "print('%.2f' % ($pinned_s / $numpy_s))")"
 
