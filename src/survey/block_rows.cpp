@@ -8,7 +8,6 @@
 #include "propagate/perturbers.hpp"
 #include "survey/catalogue_body.hpp"
 
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -24,10 +23,13 @@ void refuse(ChunkResult& result, long index, const char* reason) {
     result.reasons_text.insert(result.reasons_text.end(), reason, reason + std::strlen(reason) + 1);
 }
 
-// Whether a designation names the body: it has a letter or a digit.
+// Whether a designation names the body: it has a letter or a digit (of
+// ASCII, as the C locale's isalnum has them).
 bool names_a_body(const char* readable) {
     for (const char* c = readable; *c != '\0'; ++c) {
-        if (std::isalnum(static_cast<unsigned char>(*c)) != 0) {
+        const auto byte = static_cast<unsigned char>(*c);
+        const auto lower = static_cast<unsigned char>(byte | 0x20); // A-Z to a-z
+        if ((byte >= '0' && byte <= '9') || (lower >= 'a' && lower <= 'z')) {
             return true;
         }
     }
