@@ -299,8 +299,8 @@ MpcOrbit placed_orbit(const CatalogueSky& sky, const MpcOrbit& orbit, const Move
 }
 
 // A line's turn, in the block's order: its refusal, or its orbit computed
-// and perhaps a row.
-void place_line(const CatalogueSky& sky, const PendingLine& pending, const BlockWork& work,
+// and perhaps a row placed, its text put after the block's places.
+void place_line(const CatalogueSky& sky, const PendingLine& pending, BlockWork& work,
                 ChunkResult& result) {
     const long line = pending.index;
     if (pending.orbit_layout) {
@@ -357,6 +357,15 @@ void place_line(const CatalogueSky& sky, const PendingLine& pending, const Block
     if (place.left_out) { // the queries' filter left it out
         return;
     }
+    work.rows.push_back(PlacedRow{place, pending.orbit,
+                                  RowMark{line + 1, result.orbit_lines, result.bodies, result.stale,
+                                          result.refusals.size()}});
+}
+
+// A placed row's text, after the block's others: its designation (the
+// line's, which moving the orbit keeps), the date and the place.
+void put_row(const CatalogueSky& sky, const MpcOrbit& orbit, const PlacedRow& placed,
+             ChunkResult& result) {
     if (result.rows_text.size() < result.rows_used + catalogue_row_bytes_max) {
         result.rows_text.resize(result.rows_used + catalogue_row_bytes_max + block_bytes / 4);
     }
@@ -365,15 +374,14 @@ void place_line(const CatalogueSky& sky, const PendingLine& pending, const Block
     *end++ = '\t';
     std::memcpy(end, sky.date_text, sky.date_bytes);
     end += sky.date_bytes;
-    end += format_sky_place(sky.format, place, end);
+    end += format_sky_place(sky.format, placed.place, end);
     if (sky.request->horizontal) {
-        end = put_horizontal_columns(sky, place, end - 1); // after the light-time
+        end = put_horizontal_columns(sky, placed.place, end - 1); // after the light-time
         *end++ = '\n';
     }
     result.rows_used += static_cast<std::size_t>(end - row);
     ++result.rows;
-    result.row_marks.push_back(
-        RowMark{line + 1, result.orbit_lines, result.bodies, result.stale, result.refusals.size()});
+    result.row_marks.push_back(placed.mark);
 }
 
 } // namespace
@@ -406,21 +414,18 @@ void compute_block(const CatalogueSky& sky, const TextBlock& block, bool first, 
             continue;
         }
         read_line(text, length, problem, i, work, result);
-        if (!sky.perturbed) {
-            // Two-body: each line placed as soon as it is read, while its
-            // orbit is in the cache.
-            for (const PendingLine& pending : work.lines) {
-                place_line(sky, pending, work, result);
-            }
-            work.lines.clear();
-            work.orbits.clear();
-        }
     }
     if (sky.perturbed && !work.orbits.empty()) {
         move_block_orbits(sky, work);
     }
+    // The block's places, then its rows' text: each stage runs over the
+    // whole block, its code and tables staying in the caches.
+    work.rows.clear();
     for (const PendingLine& pending : work.lines) {
         place_line(sky, pending, work, result);
+    }
+    for (const PlacedRow& placed : work.rows) {
+        put_row(sky, work.orbits[placed.orbit], placed, result);
     }
 }
 

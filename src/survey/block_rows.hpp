@@ -3,6 +3,7 @@
 #pragma once
 
 #include "astrometry/observer.hpp"
+#include "astrometry/sky_place.hpp"
 #include "astrometry/sky_row.hpp"
 #include "catalogue/mpc_orbit.hpp"
 #include "ephemeris/spk_kernel.hpp"
@@ -102,9 +103,16 @@ struct PendingLine {
     std::size_t orbit; // else: its orbit in BlockWork::orbits
 };
 
+// A row's place, kept until the block's places are all found.
+struct PlacedRow {
+    SkyPlace place;
+    std::size_t orbit; // its orbit in BlockWork::orbits, whose designation the row shows
+    RowMark mark;      // the block by its line
+};
+
 // What a computing thread keeps from block to block: its own planetary
-// kernel (opened at its first perturbed block) and the block's lines and
-// orbits while they are moved.
+// kernel (opened at its first perturbed block), the block's lines and
+// orbits while they are moved, and its places until their rows are written.
 struct BlockWork {
     SpkKernel kernel;
     bool kernel_tried;
@@ -113,6 +121,7 @@ struct BlockWork {
     std::vector<PendingLine> lines;
     std::vector<MpcOrbit> orbits;
     std::vector<MovedOrbit> moved;
+    std::vector<PlacedRow> rows;
 };
 
 // Computes every line of a block into result (its earlier contents reused).
