@@ -751,10 +751,13 @@ std::size_t put_event_row(void* command, int index, char* text) {
     return put_event_day(sky.events, index, text);
 }
 
-// A body of the kernel for -E.
+// A body of the kernel for -E: its astrometric place, without the motion,
+// phase and magnitude the events have no use for.
 SkyPlace kernel_event_place(void* body, const SkyObservers& observers, BodyTrack* track) {
-    return place_kernel_body(observers.now, observers.minute_later,
-                             *static_cast<const KernelBody*>(body), track);
+    static constexpr PlaceFilter direction_only = {keeps_no_place, nullptr};
+    return place_body(observers.now, observers.minute_later, kernel_body_position, body,
+                      MagnitudeParams{MagnitudeModel::none, 0, 0}, track, nullptr, &direction_only,
+                      true);
 }
 
 // Where the body rises and sets: the Sun and the Moon by their upper limb
