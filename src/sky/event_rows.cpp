@@ -4,6 +4,7 @@
 #include "astrometry/sky_time.hpp"
 #include "base/constants.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -168,6 +169,10 @@ bool rises_or_sets(const SkyEvent* events, int count) {
 void begin_event_place(EventRun& run, double origin_tt_jd) {
     run.site_frame = event_site_frame(run.site);
     run.node_origin_tt_jd = origin_tt_jd;
+    const double last_steps = (run.node_last_tt_jd - origin_tt_jd) / event_node_step_days;
+    // A span the kernel covers is at most some hundreds of thousands of nodes.
+    run.node_last = last_steps < 1e15 ? static_cast<std::int64_t>(std::floor(last_steps))
+                                      : std::int64_t{1} << 50;
     for (EventNodeSlot& slot : run.nodes) {
         slot.filled = false;
     }
@@ -178,7 +183,11 @@ const char* sample_event(void* context, double tt_jd, EventSample* sample) {
     const double steps = (tt_jd - run.node_origin_tt_jd) / event_node_step_days;
     const std::int64_t below = static_cast<std::int64_t>(std::floor(std::fmax(steps, 0.0)));
     const std::int64_t first =
-        below < event_node_points / 2 ? 0 : below - (event_node_points / 2 - 1);
+        std::min(below < event_node_points / 2 ? 0 : below - (event_node_points / 2 - 1),
+                 run.node_last - (event_node_points - 1));
+    if (first < 0 || below + 1 > run.node_last) {
+        return sample_event_exactly(context, tt_jd, sample);
+    }
     const EventNode* nodes[event_node_points] = {};
     for (int i = 0; i < event_node_points; ++i) {
         const char* failure = node_at(run, first + i, &nodes[i]);

@@ -71,10 +71,15 @@ struct EventRun {
     bool twilight;                  // the Sun's twilights too
     double horizon_deg;             // for fixed
     double body_motion_deg_per_day; // a bound on the body's own motion on the sky
-    int offset_minutes;             // the printed times' offset from UTC
+    // The last date a node may be at, TT, Julian Day, days: the kernel's
+    // last for its bodies (a node past it would fail where the date itself
+    // does not), infinity for an element file's.
+    double node_last_tt_jd;
+    int offset_minutes; // the printed times' offset from UTC
     // What it works on.
     EventSiteFrame site_frame;
     double node_origin_tt_jd;              // TT, Julian Day, days: node 0, the span's first day
+    std::int64_t node_last;                // the last node before node_last_tt_jd
     EventNodeSlot nodes[event_nodes_kept]; // node k in slot k % event_nodes_kept
     EventWalk walk;
     bool up; // the body above its horizon at the last event
@@ -92,17 +97,18 @@ struct EventRun {
 //   origin_tt_jd  TT, Julian Day, days
 void begin_event_place(EventRun& run, double origin_tt_jd);
 
-// The body on the site's sky at a date (an EventSampleFn on the run):
-// event_place_between on the nodes about the date, those not held
-// computed by the place function from the Earth's centre.  Where UT1 - TT
+// The body on the site's sky at a date, an EventSampleFn on the EventRun
+// (context): event_place_between on the nodes about the date, those not
+// held computed by the place function from the Earth's centre.  Where UT1 - TT
 // steps between the two nodes about the date (a leap second of UTC, with
-// UT1 - UTC held fixed), sample_event_exactly.
+// UT1 - UTC held fixed), and where the nodes about the date would pass
+// node_last_tt_jd, sample_event_exactly.
 //   tt_jd  TT, Julian Day, days, not before node 0
-const char* sample_event(void* run, double tt_jd, EventSample* sample);
+const char* sample_event(void* context, double tt_jd, EventSample* sample);
 
 // The same by the rows' whole chain at the date itself: the place from the
 // site, then eraAtciq and eraAtioq without refraction.
-const char* sample_event_exactly(void* run, double tt_jd, EventSample* sample);
+const char* sample_event_exactly(void* context, double tt_jd, EventSample* sample);
 
 // Computes the batch's days: day k of the span is [row k, row k + 1 day).
 // The search begins at the span's first day.  Runs trapped.

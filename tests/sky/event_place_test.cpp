@@ -104,6 +104,7 @@ TEST(EventPlace, WithinAMilliarcsecondOfTheWholeChain) {
         run->place = kernel_place;
         run->body = &body;
         run->horizon = c.horizon;
+        run->node_last_tt_jd = kernel.last_tt_jd;
         observer_grid_begin(*grid, start_tt_jd, 0.0, event_step_min_days, true, &kernel,
                             start_tt_jd + days + 5);
         begin_event_place(*run, start_tt_jd);
