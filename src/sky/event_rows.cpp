@@ -195,10 +195,13 @@ const char* sample_event(void* context, double tt_jd, EventSample* sample) {
             return failure;
         }
     }
-    const double ut1_minus_tt = nodes[below - first]->ut1_minus_tt_days;
-    if (std::fabs(nodes[below - first + 1]->ut1_minus_tt_days - ut1_minus_tt) >= ut1_step_days) {
+    const double ut1_before = nodes[below - first]->ut1_minus_tt_days;
+    const double ut1_change = nodes[below - first + 1]->ut1_minus_tt_days - ut1_before;
+    if (std::fabs(ut1_change) >= ut1_step_days) {
         return sample_event_exactly(context, tt_jd, sample);
     }
+    // Before 1972 UTC drifts from TAI at a steady rate between its steps.
+    const double ut1_minus_tt = ut1_before + ut1_change * (steps - static_cast<double>(below));
     const EventPlace place = event_place_between(nodes, steps - static_cast<double>(first), tt_jd,
                                                  ut1_minus_tt, run.site_frame);
     *sample = EventSample{place.altitude_deg, place.azimuth_deg, place.hour_angle_deg,
