@@ -770,10 +770,13 @@ std::size_t put_event_row(void* command, int index, char* text) {
     return put_event_day(sky.events, index, text);
 }
 
-// A body of the kernel for -E.
+// A body of the kernel for -E: its astrometric place, without the motion,
+// phase and magnitude the events have no use for.
 SkyPlace kernel_event_place(void* body, const SkyObservers& observers, BodyTrack* track) {
-    return place_kernel_body(observers.now, observers.minute_later,
-                             *static_cast<const KernelBody*>(body), track);
+    static constexpr PlaceFilter direction_only = {keeps_no_place, nullptr};
+    return place_body(observers.now, observers.minute_later, kernel_body_position, body,
+                      MagnitudeParams{MagnitudeModel::none, 0, 0}, track, nullptr, &direction_only,
+                      true);
 }
 
 // Where the body rises and sets: the Sun and the Moon by their upper limb
@@ -790,6 +793,24 @@ EventHorizon event_horizon(const Sky& sky) {
     default:
         return EventHorizon::fixed;
     }
+}
+
+// The last date the kernel holds a body at, from a date it holds it at,
+// TT, Julian Day, days: its segments may end before the Earth's.  Found
+// by bisection to some 0.1 s (40 halvings of at most the kernel's span),
+// less a minute for TDB - TT and the light-time's reach past the date.
+double kernel_body_last_tt_jd(const SkyKernel& kernel, int naif, double held_tt_jd) {
+    constexpr int halvings = 40;
+    double held = held_tt_jd;
+    double beyond = kernel.last_tt_jd;
+    if (spk_covers(kernel.spk, naif, naif_sun, held, beyond)) {
+        return beyond;
+    }
+    for (int i = 0; i < halvings; ++i) {
+        const double middle = 0.5 * (held + beyond);
+        (spk_covers(kernel.spk, naif, naif_sun, held_tt_jd, middle) ? held : beyond) = middle;
+    }
+    return held - 1.0 / minutes_per_day;
 }
 
 // -E: the body's events, a row of lines a day.
@@ -816,6 +837,9 @@ SpanOutcome compute_and_write_events(Sky& sky) {
     observer_grid_begin(sky.grid, first.tt_jd1, first.tt_jd2, event_step_min_days, true,
                         events.kernel, last.tt_jd1 + last.tt_jd2);
     warn_earth_from_series(events.kernel, first, last);
+    events.node_last_tt_jd =
+        kernel_body ? kernel_body_last_tt_jd(sky.kernel, sky.body.naif, first.tt_jd1 + first.tt_jd2)
+                    : HUGE_VAL;
     begin_output();
     sky.run.out.used = format_event_header(options.offset_minutes, sky.run.out.block);
     const SpanRows rows = {&sky,    event_days_per_batch, event_day_bytes_max,
