@@ -11,7 +11,12 @@ namespace orbpos {
 struct InflateStream; // the library's state of the member being inflated
 
 // The input still to inflate and the room left for the text, each advanced
-// past what a step used or filled.
+// past what a step used or filled.  At a member's end the stream may hand
+// back bytes it took in an earlier step, at most inflate_history of them:
+// next_in then moves back, so the caller keeps that many bytes of its input
+// before next_in readable and as they were.
+constexpr std::size_t inflate_history = 8;
+
 struct InflateBuffers {
     const unsigned char* next_in;
     std::size_t avail_in; // bytes

@@ -164,11 +164,20 @@ InflateStep inflate_data(InflateStream& stream, InflateBuffers& buffers, const c
     state.next_out = buffers.next_out;
     state.avail_out = out_given;
     const int status = isal_inflate(&state);
-    const std::uint32_t taken = in_given - state.avail_in;
+    // After the member's end the inflater gives back the whole bytes left in
+    // its bit buffer, which may precede this step's input.
+    if (state.next_in + inflate_history < buffers.next_in) {
+        *detail = "invalid data"; // never: the bit buffer holds eight bytes
+        return InflateStep::corrupt;
+    }
     const std::uint32_t made = out_given - state.avail_out;
-    remember_input(stream, buffers.next_in, taken);
-    buffers.next_in += taken;
-    buffers.avail_in -= taken;
+    const bool taken_forward = state.avail_in <= in_given;
+    const std::uint32_t taken = taken_forward ? in_given - state.avail_in : 0;
+    if (taken_forward) {
+        remember_input(stream, buffers.next_in, taken);
+    }
+    buffers.avail_in = buffers.avail_in - in_given + state.avail_in;
+    buffers.next_in = state.next_in;
     buffers.next_out += made;
     buffers.avail_out -= made;
     if (status != ISAL_DECOMP_OK) {

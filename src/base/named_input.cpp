@@ -24,7 +24,9 @@ struct GzipSource {
     int prefix_used;
     InflateStream* inflater; // null for plain text, or when memory ran out
     InflateBuffers buffers;  // in's bytes not yet inflated, and the text's room
-    unsigned char in[65536]; // the compressed bytes read
+    // The compressed bytes read, after the last inflate_history bytes of
+    // those read before, which the inflater may hand back.
+    unsigned char in[inflate_history + 65536];
 };
 
 namespace {
@@ -63,13 +65,17 @@ bool refill(GzipSource& g) {
     if (g.buffers.avail_in != 0 || g.source_ended) {
         return true;
     }
-    const std::size_t got = std::fread(g.in, 1, sizeof g.in, g.source);
+    // The bytes before the new ones are the last of the old: the whole
+    // buffer was used, or only the two magic bytes were in it.
+    unsigned char* const fresh = g.in + inflate_history;
+    std::memmove(g.in, g.buffers.next_in - inflate_history, inflate_history);
+    const std::size_t got = std::fread(fresh, 1, sizeof g.in - inflate_history, g.source);
     if (got == 0 && std::ferror(g.source) != 0) {
         note_failure(g.failure, g.failure_size, "read error", std::strerror(errno));
         return false;
     }
     g.source_ended = got == 0;
-    g.buffers.next_in = g.in;
+    g.buffers.next_in = fresh;
     g.buffers.avail_in = got;
     return true;
 }
@@ -159,8 +165,8 @@ void read_through_source(NamedInput& input, int second) {
     g.prefix_length = second == EOF ? 1 : 2;
     g.compressed = second == gzip_magic_second;
     if (g.compressed) {
-        std::memcpy(g.in, g.prefix, 2);
-        g.buffers.next_in = g.in;
+        std::memcpy(g.in + inflate_history, g.prefix, 2);
+        g.buffers.next_in = g.in + inflate_history;
         g.buffers.avail_in = 2;
         g.inflater = open_inflate_stream();
         if (g.inflater == nullptr) {
