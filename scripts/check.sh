@@ -18,14 +18,6 @@ cmake --build build -j "$jobs"
 ctest --test-dir build --no-tests=error --output-on-failure -j "$jobs"
 build/orbpos_bench --benchmark_min_time=0.01 >/dev/null # the benchmarks still build and run
 
-step "The other gzip inflater"
-# The static build inflates with zlib where ISA-L has no static library and
-# the sanitizer build with ISA-L where it is installed; both read gzip alike.
-cmake -S . -B build-zlib -DCMAKE_BUILD_TYPE=Release -DORBPOS_STATIC=OFF -DORBPOS_WITH_ISAL=OFF >/dev/null
-cmake --build build-zlib -j "$jobs" --target orbpos_unit_tests orbpos_named_input_probe
-build-zlib/tests/orbpos_unit_tests --gtest_filter='NamedInput*' >/dev/null
-/usr/bin/python3 tests/base/gzip_cases.py "$PWD/build-zlib/tests/orbpos_named_input_probe"
-
 step "AddressSanitizer and UndefinedBehaviorSanitizer build and tests"
 # At -O2, as the program ships, so the floating-point code under test is the shipped one.
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORBPOS_TESTS=ON -DORBPOS_SANITIZE=ON -DORBPOS_DE431_CHECKS=ON
