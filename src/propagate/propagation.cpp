@@ -127,7 +127,7 @@ struct PlacesCache {
 //   read_days   the instant read from the kernel instead (a step's start on a
 //               seam is read a little inside the step, from the step's own records)
 //   velocities  every perturber's velocity (else the Sun's alone)
-const PerturberPlaces* places_at(PlacesCache* cache, SpkKernel* kernel, double origin_tdb_jd,
+const PerturberPlaces* places_at(PlacesCache* cache, PerturberReader* reader, double origin_tdb_jd,
                                  double elapsed_days, double read_days, bool velocities,
                                  std::string* error) {
     for (int k = 0; k < PlacesCache::slots; ++k) {
@@ -140,7 +140,7 @@ const PerturberPlaces* places_at(PlacesCache* cache, SpkKernel* kernel, double o
     cache->next = (cache->next + 1) % PlacesCache::slots;
     cache->filled[k] = false;
     const auto read = velocities ? perturber_places : perturber_positions;
-    if (!read(kernel, origin_tdb_jd, read_days, &cache->places[k], error)) {
+    if (!read(reader, origin_tdb_jd, read_days, &cache->places[k], error)) {
         return nullptr;
     }
     ++cache->evaluations;
@@ -269,6 +269,7 @@ bool propagate(SpkKernel* kernel, ForceModel model, double from_tdb_jd, double t
     const double span = to_tdb_jd - from_tdb_jd;
     const double direction = span >= 0 ? 1.0 : -1.0;
     auto cache = std::make_unique<PlacesCache>();
+    PerturberReader reader = perturber_reader(kernel);
     *cache = PlacesCache{};
     std::string reason;
     // The forces at signed elapsed days from from_tdb_jd.
@@ -278,7 +279,7 @@ bool propagate(SpkKernel* kernel, ForceModel model, double from_tdb_jd, double t
             return true;
         }
         const PerturberPlaces* places =
-            places_at(cache.get(), kernel, from_tdb_jd, elapsed, elapsed, false, &reason);
+            places_at(cache.get(), &reader, from_tdb_jd, elapsed, elapsed, false, &reason);
         if (places == nullptr) {
             return false;
         }
@@ -311,7 +312,7 @@ bool propagate(SpkKernel* kernel, ForceModel model, double from_tdb_jd, double t
             // from the records it lies in, not the ones it leaves.
             const double read = direction * (on_seam ? t + seam_step_in_days : t);
             const PerturberPlaces* places =
-                places_at(cache.get(), kernel, from_tdb_jd, direction * t, read, true, error);
+                places_at(cache.get(), &reader, from_tdb_jd, direction * t, read, true, error);
             if (places == nullptr) {
                 return false;
             }
