@@ -22,7 +22,8 @@ inline constexpr double event_node_step_days = 0.5;
 inline constexpr int event_node_points = 8;
 
 // What a node holds, in the CIRS axes of its date (the GCRS turned by
-// eraC2ixys of the Earth's orientation there).
+// eraC2ixys of the Earth's orientation there, from the short nutation
+// series: sample_rotation_short).
 struct EventNode {
     double body_au[3];               // the astrometric place from the Earth's centre, au
     double earth_helio_au[3];        // the Earth from the Sun, au
@@ -34,7 +35,7 @@ struct EventNode {
 // (light-time from the centre) and the Earth at the node's date.
 //   time       the node's date, TT and UT1
 //   earth      sample_earth at time
-//   rotation   sample_rotation at time
+//   rotation   sample_rotation_short at time
 //   ra_deg, dec_deg, delta_au  the geocentric astrometric place: degrees, au
 EventNode event_node_of(const SkyTime& time, const EarthSample& earth,
                         const RotationSample& rotation, double ra_deg, double dec_deg,

@@ -58,8 +58,12 @@ const char* node_at(EventRun& run, std::int64_t index, const EventNode** node) {
     const double tt_jd = run.node_origin_tt_jd + static_cast<double>(index) * event_node_step_days;
     const SkyTime time = sky_time_of(tt_jd, 0.0, TimeScale::tt, run.ut1_minus_utc_s);
     EarthSample earth = {};
-    RotationSample rotation = {};
-    const char* failure = samples_at(run, time, &earth, &rotation);
+    const char* failure = observer_grid_earth(*run.grid, time.tt_jd1, time.tt_jd2, &earth)
+                              ? nullptr
+                              : run.kernel->failure.c_str();
+    // The node's axes turn the sky to a second of time: the short series
+    // serves (4 mas, 3e-4 s).
+    const RotationSample rotation = sample_rotation_short(time.tt_jd1, time.tt_jd2);
     SkyPlace place = {};
     if (failure == nullptr) {
         failure =

@@ -589,6 +589,30 @@ TEST(SkyGrid, PointsComputedAheadAreTheSame) {
     }
 }
 
+// The short series's orientation against ERFA's full one (eraPnm06a) every
+// 1.37 days over 1850-2150: within 4 mas in every element of the matrix
+// and in the equation of the origins (the largest, 3.1 mas, in 1867), and
+// not the same (the nutation left out would be 17").
+TEST(SkyRotation, ShortSeriesWithinFourMilliarcseconds) {
+    const double mas = radians_per_degree / 3600e3;
+    double worst_rad = 0;
+    double worst_origins_rad = 0;
+    for (double days = 0; days < 109574; days += 1.37) {
+        const RotationSample full = sample_rotation(2396758.5, days);
+        const RotationSample shortened = sample_rotation_short(2396758.5, days);
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j) {
+                worst_rad = std::fmax(worst_rad, std::fabs(full.npb[i][j] - shortened.npb[i][j]));
+            }
+        }
+        worst_origins_rad = std::fmax(worst_origins_rad, std::fabs(full.equation_origins_rad -
+                                                                   shortened.equation_origins_rad));
+    }
+    EXPECT_LT(worst_rad, 4 * mas);
+    EXPECT_LT(worst_origins_rad, 4 * mas);
+    EXPECT_GT(worst_rad, 0.5 * mas);
+}
+
 // Rows as far apart as the Earth's points, or one date: the series at
 // each date, nothing interpolated.
 TEST(SkyGrid, SparseRowsUseTheSeries) {

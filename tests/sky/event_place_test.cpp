@@ -4,12 +4,12 @@
 // own light-time solution, eraApco, eraAtciq and eraAtioq, an independent
 // path through ERFA.  A year of the shipped kernel's Sun, Moon and Mars at
 // four latitudes, every 47 minutes and a bit (so the dates fall anywhere
-// between the nodes).  The largest differences lie at the kernel's record
-// seams, where the whole chain's place steps (its Chebyshev records meet
-// within some hundreds of metres) and the interpolation runs smoothly
-// across: 0.92 mas for Mars at its record's end of 2020-08-03, 0.77 mas
-// for the Moon at one of its 27.55-day records' ends, 0.16 mas for the Sun
-// at the Earth-Moon barycentre's of 2020-01-04; the same at every latitude.
+// between the nodes).  Two things part them: the nodes' axes come from the
+// short nutation series (0.6 mas from the full one's in 2020, the Sun's
+// largest difference), and the kernel's record seams, where the whole
+// chain's place steps (its Chebyshev records meet within some hundreds of
+// metres) and the interpolation runs smoothly across (Mars 0.78 mas, the
+// Moon 0.75 mas at their records' ends); the same at every latitude.
 #include "astrometry/kernel_body.hpp"
 #include "astrometry/observer_grid.hpp"
 #include "astrometry/sky_kernel.hpp"
@@ -69,10 +69,10 @@ constexpr Case cases[] = {
     {naif_moon, EventHorizon::moon, 45, 1.0, "the Moon, 13 degrees a day between the nodes"},
     {naif_moon, EventHorizon::moon, 70, 1.0, "the Moon's grazing rises"},
     {naif_moon, EventHorizon::moon, -35, 1.0, "the Moon from the south"},
-    {naif_sun, EventHorizon::sun, 0, 0.25, "the Sun's deflection limited, at the equator"},
-    {naif_sun, EventHorizon::sun, 45, 0.25, "the Sun"},
-    {naif_sun, EventHorizon::sun, 70, 0.25, "the Sun: midnight sun and polar night"},
-    {naif_sun, EventHorizon::sun, -35, 0.25, "the Sun from the south"},
+    {naif_sun, EventHorizon::sun, 0, 0.75, "the Sun's deflection limited, at the equator"},
+    {naif_sun, EventHorizon::sun, 45, 0.75, "the Sun"},
+    {naif_sun, EventHorizon::sun, 70, 0.75, "the Sun: midnight sun and polar night"},
+    {naif_sun, EventHorizon::sun, -35, 0.75, "the Sun from the south"},
     {4, EventHorizon::fixed, 0, 1.2, "Mars, near its opposition of October"},
     {4, EventHorizon::fixed, 45, 1.2, "Mars"},
     {4, EventHorizon::fixed, 70, 1.2, "Mars far north"},
