@@ -95,7 +95,8 @@ struct Geocentric {
     double earth_bary_au_per_day[3];
 };
 
-Geocentric interpolate(const EventNode* const nodes[], double fraction, double local_angle_rad) {
+Geocentric interpolate(const EventNode* const nodes[], double step_days, double fraction,
+                       double local_angle_rad) {
     double weights[event_node_points];
     lagrange_weights(fraction, event_node_points, weights);
     Geocentric g = {};
@@ -110,8 +111,7 @@ Geocentric interpolate(const EventNode* const nodes[], double fraction, double l
     lagrange_rate_weights(fraction - first, rate_points, rate_weights);
     weigh(nodes + first, rate_weights, rate_points, &EventNode::body_au, g.body_au_per_day);
     for (int c = 0; c < 3; ++c) {
-        g.body_au_per_day[c] =
-            g.body_au_per_day[c] / event_node_step_days + g.earth_bary_au_per_day[c];
+        g.body_au_per_day[c] = g.body_au_per_day[c] / step_days + g.earth_bary_au_per_day[c];
     }
     const double cos_angle = std::cos(local_angle_rad);
     const double sin_angle = std::sin(local_angle_rad);
@@ -177,10 +177,10 @@ EventSiteFrame event_site_frame(const SkySite& site) {
     return frame;
 }
 
-EventPlace event_place_between(const EventNode* const nodes[], double fraction, double ut1_jd1,
-                               double ut1_jd2, const EventSiteFrame& site) {
+EventPlace event_place_between(const EventNode* const nodes[], double step_days, double fraction,
+                               double ut1_jd1, double ut1_jd2, const EventSiteFrame& site) {
     const double local_angle = eraEra00(ut1_jd1, ut1_jd2) + site.longitude_rad;
-    const Geocentric g = interpolate(nodes, fraction, local_angle);
+    const Geocentric g = interpolate(nodes, step_days, fraction, local_angle);
     double site_au[3] = {site.axis_au, 0, site.polar_au};
     double place_au[3];
     site_place(g, site_au, place_au);

@@ -10,15 +10,20 @@
 
 namespace orbpos {
 
-// The nodes' step, days, and Lagrange's interpolation through this many of
-// them around a date (the two on either side of it in the middle, except
-// at the first nodes).  The Moon's geocentric place, the fastest of the
-// kernel's, turns some 0.23 radians a day, its monthly terms at up to
-// twice that: the error of eight points at this step is some
+// The nodes' steps, days, and Lagrange's interpolation through this many
+// of them around a date (the two on either side of it in the middle,
+// except at the first nodes).  The Moon's geocentric place, the fastest of
+// the kernel's, turns some 0.23 radians a day, its monthly terms at up to
+// twice that: the error of eight points half a day apart is some
 // 1e-3 (0.23 * 0.5)^8 of the place, 0.01 mas; one-sided, at the first
-// nodes, ten times that.  EventPlace.WithinAMilliarcsecondOfTheWholeChain
-// measures it against the whole chain.
+// nodes, ten times that.  A body of an element file may pass as close, so
+// it has the Moon's step.  The kernel's other bodies turn by 0.03 radians
+// a day at most (Mercury and Venus at their inferior conjunctions): a day
+// apart, 1e-3 (0.03)^8 of the place.
+// EventPlace.WithinAMilliarcsecondOfTheWholeChain measures it against the
+// whole chain.
 inline constexpr double event_node_step_days = 0.5;
+inline constexpr double event_node_step_slow_days = 1.0;
 inline constexpr int event_node_points = 8;
 
 // What a node holds, in the CIRS axes of its date (the GCRS turned by
@@ -64,7 +69,8 @@ struct EventPlace {
 
 // The place at a date between the nodes.
 //   nodes      event_node_points nodes, node i at the date of node 0 plus
-//              i * event_node_step_days
+//              i * step_days
+//   step_days  the nodes' step, days
 //   fraction   the date, in steps after node 0 (within [0, points - 1])
 //   ut1_jd1, ut1_jd2  UT1 at the date, two-part Julian Day, days
 //   site       event_site_frame of the site
@@ -75,7 +81,7 @@ struct EventPlace {
 // do it (no polar motion, no refraction), the Sun's deflection as seen
 // from the site, the aberration by the site's barycentric velocity (the
 // Earth's and the rotation's, eraPvtob's rate) and the site's horizon.
-EventPlace event_place_between(const EventNode* const nodes[], double fraction, double ut1_jd1,
-                               double ut1_jd2, const EventSiteFrame& site);
+EventPlace event_place_between(const EventNode* const nodes[], double step_days, double fraction,
+                               double ut1_jd1, double ut1_jd2, const EventSiteFrame& site);
 
 } // namespace orbpos

@@ -55,7 +55,7 @@ const char* node_at(EventRun& run, std::int64_t index, const EventNode** node) {
     if (slot.filled && slot.index == index) {
         return nullptr;
     }
-    const double tt_jd = run.node_origin_tt_jd + static_cast<double>(index) * event_node_step_days;
+    const double tt_jd = run.node_origin_tt_jd + static_cast<double>(index) * run.node_step_days;
     const SkyTime time = sky_time_of(tt_jd, 0.0, TimeScale::tt, run.ut1_minus_utc_s);
     EarthSample earth = {};
     const char* failure = observer_grid_earth(*run.grid, time.tt_jd1, time.tt_jd2, &earth)
@@ -173,7 +173,7 @@ bool rises_or_sets(const SkyEvent* events, int count) {
 void begin_event_place(EventRun& run, double origin_tt_jd) {
     run.site_frame = event_site_frame(run.site);
     run.node_origin_tt_jd = origin_tt_jd;
-    const double last_steps = (run.node_last_tt_jd - origin_tt_jd) / event_node_step_days;
+    const double last_steps = (run.node_last_tt_jd - origin_tt_jd) / run.node_step_days;
     // A span the kernel covers is at most some hundreds of thousands of nodes.
     run.node_last = last_steps < 1e15 ? static_cast<std::int64_t>(std::floor(last_steps))
                                       : std::int64_t{1} << 50;
@@ -184,7 +184,7 @@ void begin_event_place(EventRun& run, double origin_tt_jd) {
 
 const char* sample_event(void* context, double tt_jd, EventSample* sample) {
     EventRun& run = *static_cast<EventRun*>(context);
-    const double steps = (tt_jd - run.node_origin_tt_jd) / event_node_step_days;
+    const double steps = (tt_jd - run.node_origin_tt_jd) / run.node_step_days;
     const std::int64_t below = static_cast<std::int64_t>(std::floor(std::fmax(steps, 0.0)));
     const std::int64_t first =
         std::min(below < event_node_points / 2 ? 0 : below - (event_node_points / 2 - 1),
@@ -206,8 +206,9 @@ const char* sample_event(void* context, double tt_jd, EventSample* sample) {
     }
     // Before 1972 UTC drifts from TAI at a steady rate between its steps.
     const double ut1_minus_tt = ut1_before + ut1_change * (steps - static_cast<double>(below));
-    const EventPlace place = event_place_between(nodes, steps - static_cast<double>(first), tt_jd,
-                                                 ut1_minus_tt, run.site_frame);
+    const EventPlace place =
+        event_place_between(nodes, run.node_step_days, steps - static_cast<double>(first), tt_jd,
+                            ut1_minus_tt, run.site_frame);
     *sample = EventSample{place.altitude_deg, place.azimuth_deg, place.hour_angle_deg,
                           horizon_at(run, place.distance_au)};
     return nullptr;

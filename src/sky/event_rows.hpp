@@ -34,6 +34,11 @@ enum class EventHorizon : unsigned char {
 // distances) may have a crossing of a level passed over.
 inline constexpr double event_body_motion_deg_per_day = 40.0;
 
+// The same for the kernel's bodies but the Moon: the Sun a degree a day,
+// Mercury at most some 2.2 (by its superior conjunction), the others and
+// the asteroids less, their parallax a few arcseconds.
+inline constexpr double event_planet_motion_deg_per_day = 5.0;
+
 // Days computed under one trapped step: a day is some 30 to 80 places,
 // and the days' events are held in the command's static state, kept small.
 inline constexpr int event_days_per_batch = 8;
@@ -54,7 +59,7 @@ inline constexpr std::size_t event_day_bytes_max =
 inline constexpr int event_nodes_kept = 32;
 
 struct EventNodeSlot {
-    std::int64_t index; // the node's date is the origin plus index * event_node_step_days
+    std::int64_t index; // the node's date is the origin plus index * the nodes' step
     bool filled;
     EventNode node;
 };
@@ -71,6 +76,7 @@ struct EventRun {
     bool twilight;                  // the Sun's twilights too
     double horizon_deg;             // for fixed
     double body_motion_deg_per_day; // a bound on the body's own motion on the sky
+    double node_step_days;          // event_node_step_days or event_node_step_slow_days
     // The last date a node may be at, TT, Julian Day, days: the kernel's
     // last for its bodies (a node past it would fail where the date itself
     // does not), infinity for an element file's.

@@ -827,7 +827,10 @@ SpanOutcome compute_and_write_events(Sky& sky) {
     events.horizon = event_horizon(sky);
     events.twilight = kernel_body && sky.body.naif == naif_sun;
     events.horizon_deg = options.has_event_altitude ? options.event_altitude_deg : 0.0;
-    events.body_motion_deg_per_day = event_body_motion_deg_per_day;
+    const bool slow = kernel_body && sky.body.naif != naif_moon;
+    events.body_motion_deg_per_day =
+        slow ? event_planet_motion_deg_per_day : event_body_motion_deg_per_day;
+    events.node_step_days = slow ? event_node_step_slow_days : event_node_step_days;
     events.offset_minutes = options.offset_minutes;
     const TableSpan& span = sky.run.span;
     const SkyTime first = sky_tt_time_of(span.start_jd, 0.0, TimeScale::utc);

@@ -105,6 +105,8 @@ TEST(EventPlace, WithinAMilliarcsecondOfTheWholeChain) {
         run->body = &body;
         run->horizon = c.horizon;
         run->node_last_tt_jd = kernel.last_tt_jd;
+        run->node_step_days =
+            c.naif == naif_moon ? event_node_step_days : event_node_step_slow_days;
         observer_grid_begin(*grid, start_tt_jd, 0.0, event_step_min_days, true, &kernel,
                             start_tt_jd + days + 5);
         begin_event_place(*run, start_tt_jd);
