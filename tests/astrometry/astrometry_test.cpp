@@ -15,6 +15,7 @@
 #include <cfenv>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <erfa.h>
 #include <erfam.h>
 #include <limits>
@@ -586,6 +587,36 @@ TEST(SkyGrid, PointsComputedAheadAreTheSame) {
                 }
             }
         }
+    }
+}
+
+// Rows that take their orientations while the threads are still computing
+// them (the run not finished first) wait for each and get the same bits.
+TEST(SkyGrid, RowsWaitForTheirOrientations) {
+    static ObserverGrid ahead;
+    static ObserverGrid lazy;
+    static ObserverAhead computing;
+    static double jd1[earth_grid_ahead_rows];
+    static double jd2[earth_grid_ahead_rows];
+    for (const double step_days : {4.0, 7.0}) {
+        observer_grid_begin(ahead, 2461394.5, 0.0, step_days, true);
+        observer_grid_begin(lazy, 2461394.5, 0.0, step_days, true);
+        EXPECT_TRUE(observer_grid_rotations_alone(ahead));
+        for (int row = 0; row < earth_grid_ahead_rows; ++row) {
+            jd1[row] = 2461394.5;
+            jd2[row] = row * step_days;
+        }
+        observer_grid_start_ahead(ahead, computing, AheadRows{jd1, jd2, earth_grid_ahead_rows}, 8);
+        for (int row = 0; row < earth_grid_ahead_rows; ++row) {
+            EarthSample earth = {};
+            RotationSample a = {};
+            RotationSample b = {};
+            observer_grid_samples(ahead, jd1[row], jd2[row], &earth, &a);
+            observer_grid_samples(lazy, jd1[row], jd2[row], &earth, &b);
+            ASSERT_EQ(0, std::memcmp(&a, &b, sizeof a)) << row;
+        }
+        observer_grid_finish_ahead(computing);
+        observer_grid_join_ahead(computing);
     }
 }
 
