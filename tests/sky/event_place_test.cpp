@@ -9,7 +9,8 @@
 // largest difference), and the kernel's record seams, where the whole
 // chain's place steps (its Chebyshev records meet within some hundreds of
 // metres) and the interpolation runs smoothly across (Mars 0.78 mas, the
-// Moon 0.75 mas at their records' ends); the same at every latitude.
+// Moon 0.75 mas at their records' ends, Mercury 0.58 and Venus 0.75 mas
+// with their inferior conjunctions); the same at every latitude.
 #include "astrometry/kernel_body.hpp"
 #include "astrometry/observer_grid.hpp"
 #include "astrometry/sky_kernel.hpp"
@@ -77,6 +78,10 @@ constexpr Case cases[] = {
     {4, EventHorizon::fixed, 45, 1.2, "Mars"},
     {4, EventHorizon::fixed, 70, 1.2, "Mars far north"},
     {4, EventHorizon::fixed, -35, 1.2, "Mars from the south"},
+    {1, EventHorizon::fixed, 45, 0.75,
+     "Mercury, a day between nodes through three inferior conjunctions"},
+    {2, EventHorizon::fixed, 45, 1.0,
+     "Venus, a day between nodes at its inferior conjunction of June"},
 };
 
 // The horizon's difference allowed, milliarcseconds: the Moon's
@@ -121,7 +126,7 @@ TEST(EventPlace, WithinAMilliarcsecondOfTheWholeChain) {
             worst_horizon_mas = std::fmax(worst_horizon_mas,
                                           std::fabs(fast.horizon_deg - exact.horizon_deg) * 3.6e6);
         }
-        EXPECT_LT(worst_mas, c.allowed_mas);
+        EXPECT_LT(worst_mas, c.allowed_mas) << worst_mas;
         EXPECT_LT(worst_horizon_mas, horizon_allowed_mas);
     }
     close_sky_kernel(&kernel);
