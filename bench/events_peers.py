@@ -1,5 +1,8 @@
 """orbpos-sky -E against PyEphem's loop of next_rising, next_transit and
 next_setting over the same year, for the Sun, the Moon and Mars at 45 N.
+For the Sun the loop also finds the events orbpos-sky prints with them:
+each twilight's dawn and dusk, next_rising and next_setting of the centre
+at -6, -12 and -18 degrees.
 
     /usr/bin/python3 bench/events_peers.py ORBPOS_SKY KERNEL
 
@@ -32,6 +35,9 @@ def pyephem_year(name):
     observer.pressure = 0
     observer.horizon = {"sun": "-0:50", "moon": "-0:34", "mars": "0"}[name]
     use_center = name != "moon"
+    twilight = (observer.copy(), observer.copy(), observer.copy()) if name == "sun" else ()
+    for dusk, level in zip(twilight, ("-6", "-12", "-18")):
+        dusk.horizon = level
     first = ephem.Date("2020/1/1")
     for day in range(366):
         for find in (lambda: observer.next_rising(body, use_center=use_center),
@@ -39,6 +45,11 @@ def pyephem_year(name):
                      lambda: observer.next_setting(body, use_center=use_center)):
             observer.date = first + day
             find()
+        for dusk in twilight:
+            for find in (lambda: dusk.next_rising(body, use_center=True),
+                         lambda: dusk.next_setting(body, use_center=True)):
+                dusk.date = first + day
+                find()
 
 
 def main():

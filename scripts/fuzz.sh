@@ -14,7 +14,7 @@ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=
     -DORBPOS_FUZZ=ON >/dev/null
 cmake --build build-fuzz -j "$jobs" \
     --target fuzz_number fuzz_reader fuzz_run fuzz_mpc_line fuzz_table fuzz_named_input \
-    fuzz_catalogue fuzz_spk >/dev/null
+    fuzz_inflate_stream fuzz_catalogue fuzz_spk >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -60,9 +60,11 @@ run_target fuzz_mpc_line tests/catalogue/corpus_mpc_line -max_len=1024
 # Each input opens a memory stream with its stdio buffer, which
 # AddressSanitizer holds in quarantine: the memory grows without a leak.
 run_target fuzz_catalogue tests/survey/corpus_catalogue -max_len=4096 -rss_limit_mb=2048
-# Each input allocates a 64 KiB read buffer and zlib's window, which
+# Each input allocates a 64 KiB read buffer and the inflater's window, which
 # AddressSanitizer holds in quarantine: the memory grows without a leak.
 run_target fuzz_named_input tests/base/corpus_named_input -max_len=4096 -rss_limit_mb=2048
+# The same for each input's two inflations, the build's and zlib's.
+run_target fuzz_inflate_stream tests/base/corpus_inflate_stream -max_len=4096 -rss_limit_mb=2048
 # Each input allocates a kernel's segments and cached records, which
 # AddressSanitizer holds in quarantine: the memory grows without a leak.
 run_target fuzz_spk tests/ephemeris/corpus_spk -max_len=32768 -rss_limit_mb=2048

@@ -11,22 +11,6 @@
 namespace orbpos {
 namespace {
 
-// The site's geodetic longitude, latitude (radians) and height (m).
-void geodetic_site(const SkySite& site, double* longitude_rad, double* latitude_rad,
-                   double* height_m) {
-    if (!site.by_parallax) {
-        *longitude_rad = site.longitude_deg * radians_per_degree;
-        *latitude_rad = site.latitude_deg * radians_per_degree;
-        *height_m = site.height_m;
-        return;
-    }
-    double pv_m[2][3];
-    parallax_site_terrestrial(site.longitude_deg, site.rho_cos_phi, site.rho_sin_phi, pv_m);
-    // Status 0 for any point off the axis; the list's sites are within 1% of
-    // the ellipsoid.
-    (void)eraGc2gd(1, pv_m[0], longitude_rad, latitude_rad, height_m);
-}
-
 void refraction_constants(const Atmosphere& air, double* refa, double* refb) {
     eraRefco(air.pressure_hpa, air.temperature_c, air.relative_humidity, air.wavelength_um, refa,
              refb);
@@ -53,6 +37,21 @@ HorizontalPlace observed(const HorizonFrame& frame, double cirs_ra_rad, double d
 }
 
 } // namespace
+
+void geodetic_site(const SkySite& site, double* longitude_rad, double* latitude_rad,
+                   double* height_m) {
+    if (!site.by_parallax) {
+        *longitude_rad = site.longitude_deg * radians_per_degree;
+        *latitude_rad = site.latitude_deg * radians_per_degree;
+        *height_m = site.height_m;
+        return;
+    }
+    double pv_m[2][3];
+    parallax_site_terrestrial(site.longitude_deg, site.rho_cos_phi, site.rho_sin_phi, pv_m);
+    // Status 0 for any point off the axis; the list's sites are within 1% of
+    // the ellipsoid.
+    (void)eraGc2gd(1, pv_m[0], longitude_rad, latitude_rad, height_m);
+}
 
 void begin_horizon_frame(const SkyTime& time, const EarthSample& earth,
                          const RotationSample& rotation, const SkySite& site,

@@ -21,6 +21,13 @@ struct Atmosphere {
 // 15 degrees C, dry, seen at 0.55 micrometres (the visual band).
 inline constexpr Atmosphere standard_atmosphere = {1013.25, 15.0, 0.0, 0.55};
 
+// The site's geodetic longitude, latitude and height above the WGS84
+// ellipsoid: as given, or eraGc2gd of the parallax constants' site.
+//   longitude_rad, latitude_rad  returned, radians
+//   height_m                     returned, metres
+void geodetic_site(const SkySite& site, double* longitude_rad, double* latitude_rad,
+                   double* height_m);
+
 // The site's frame at one date, computed once for every place seen at it.
 struct HorizonFrame {
     eraASTROM astrom;            // from the CIO-based place to the observed one

@@ -70,6 +70,24 @@ RotationSample sample_rotation(double tt_jd1, double tt_jd2) {
     return rotation;
 }
 
+RotationSample sample_rotation_short(double tt_jd1, double tt_jd2) {
+    double dpsi = 0;
+    double deps = 0;
+    eraNut00b(tt_jd1, tt_jd2, &dpsi, &deps);
+    double epsa = 0;
+    double rb[3][3];
+    double rp[3][3];
+    double rbp[3][3];
+    double rn[3][3];
+    RotationSample rotation = {};
+    eraPn06(tt_jd1, tt_jd2, dpsi, deps, &epsa, rb, rp, rbp, rn, rotation.npb);
+    double x = 0;
+    double y = 0;
+    eraBpn2xy(rotation.npb, &x, &y);
+    rotation.equation_origins_rad = eraEors(rotation.npb, eraS06(tt_jd1, tt_jd2, x, y));
+    return rotation;
+}
+
 ObserverState observer_from_samples(const SkyTime& time, const EarthSample& earth,
                                     const RotationSample& rotation, const SkySite* site,
                                     bool apparent) {

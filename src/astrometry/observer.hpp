@@ -59,6 +59,15 @@ EarthSample sample_earth(double tt_jd1, double tt_jd2);
 //   tt_jd1, tt_jd2  TT, two-part Julian Day, days
 RotationSample sample_rotation(double tt_jd1, double tt_jd2);
 
+// The Earth's orientation from ERFA's short nutation series, IAU 2000B
+// (eraNut00b, 77 terms, 2 us against 36 for the full series), under the
+// IAU 2006 precession (eraPn06), then the equation of the origins from
+// eraS06: within 4 mas of sample_rotation over 1850-2150
+// (SkyRotation.ShortSeriesWithinFourMilliarcseconds), for what needs the
+// sky's turning to a second of time, not the place to 0.01 mas.
+//   tt_jd1, tt_jd2  TT, two-part Julian Day, days
+RotationSample sample_rotation_short(double tt_jd1, double tt_jd2);
+
 // Whether the observer needs the Earth's orientation: for the apparent
 // place or a site.
 inline bool needs_rotation(const SkySite* site, bool apparent) {

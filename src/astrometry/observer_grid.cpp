@@ -373,8 +373,7 @@ void observer_grid_join_ahead(ObserverAhead& ahead) {
     ahead.running = 0;
 }
 
-bool observer_grid_samples(ObserverGrid& grid, double tt_jd1, double tt_jd2, EarthSample* earth,
-                           RotationSample* rotation) {
+bool observer_grid_earth(ObserverGrid& grid, double tt_jd1, double tt_jd2, EarthSample* earth) {
     if (grid.kernel != nullptr && sky_kernel_covers(*grid.kernel, tt_jd1, tt_jd2)) {
         if (!kernel_earth_sample(grid.kernel, tt_jd1, tt_jd2, earth)) {
             return false;
@@ -389,6 +388,14 @@ bool observer_grid_samples(ObserverGrid& grid, double tt_jd1, double tt_jd2, Ear
         } else {
             interpolate_earth(grid, place, earth);
         }
+    }
+    return true;
+}
+
+bool observer_grid_samples(ObserverGrid& grid, double tt_jd1, double tt_jd2, EarthSample* earth,
+                           RotationSample* rotation) {
+    if (!observer_grid_earth(grid, tt_jd1, tt_jd2, earth)) {
+        return false;
     }
     *rotation = RotationSample{};
     if (!grid.rotation_needed) {

@@ -154,6 +154,9 @@ void observer_grid_start_ahead(ObserverGrid& grid, ObserverAhead& ahead, const A
 // start, or by observer_grid_join_ahead.
 void observer_grid_finish_ahead(ObserverAhead& ahead);
 
+// The Earth alone at a date, as observer_grid_samples gives it.
+bool observer_grid_earth(ObserverGrid& grid, double tt_jd1, double tt_jd2, EarthSample* earth);
+
 // Whether the jobs of a start are the rows' orientations alone, which the
 // rows wait for one by one (no need to finish the start first).
 bool observer_grid_rotations_alone(const ObserverGrid& grid);

@@ -1,11 +1,12 @@
 #include "base/named_input.hpp"
 
+#include "base/inflate_stream.hpp"
 #include "base/message.hpp"
 #include "base/text_line.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <zlib.h>
 
 namespace orbpos {
 
@@ -14,7 +15,6 @@ namespace orbpos {
 struct GzipSource {
     std::FILE* source;
     bool compressed;
-    bool inflating;    // the z_stream is initialised
     bool member_ended; // a member has ended: more input starts another
     bool source_ended; // the file has no more bytes
     char* failure;     // the input's failure text
@@ -22,16 +22,19 @@ struct GzipSource {
     unsigned char prefix[2];
     int prefix_length;
     int prefix_used;
-    z_stream stream;
-    unsigned char in[65536]; // the compressed bytes read, not yet inflated
+    InflateStream* inflater; // null for plain text, or when memory ran out
+    InflateBuffers buffers;  // in's bytes not yet inflated, and the text's room
+    // The compressed bytes read, after the last inflate_history bytes of
+    // those read before, which the inflater may hand back.
+    unsigned char in[inflate_history + 65536];
 };
 
 namespace {
 
 constexpr int gzip_magic_first = 0x1f;
 constexpr int gzip_magic_second = 0x8b;
-// zlib's window bits for a gzip stream only: 15, plus 16 for the gzip wrapper.
-constexpr int gzip_window_bits = 16 + MAX_WBITS;
+// The most text one read of the line reader inflates, bytes.
+constexpr std::size_t inflate_chunk = 65536;
 
 void note_failure(char* failure, std::size_t size, const char* reason, const char* detail) {
     if (failure[0] != '\0') {
@@ -59,17 +62,21 @@ ssize_t pass_through(GzipSource& g, char* buffer, std::size_t size) {
 
 // Reads more compressed bytes when the last are used up; false on a read error.
 bool refill(GzipSource& g) {
-    if (g.stream.avail_in != 0 || g.source_ended) {
+    if (g.buffers.avail_in != 0 || g.source_ended) {
         return true;
     }
-    const std::size_t got = std::fread(g.in, 1, sizeof g.in, g.source);
+    // The bytes before the new ones are the last of the old: the whole
+    // buffer was used, or only the two magic bytes were in it.
+    unsigned char* const fresh = g.in + inflate_history;
+    std::memmove(g.in, g.buffers.next_in - inflate_history, inflate_history);
+    const std::size_t got = std::fread(fresh, 1, sizeof g.in - inflate_history, g.source);
     if (got == 0 && std::ferror(g.source) != 0) {
         note_failure(g.failure, g.failure_size, "read error", std::strerror(errno));
         return false;
     }
     g.source_ended = got == 0;
-    g.stream.next_in = g.in;
-    g.stream.avail_in = static_cast<uInt>(got);
+    g.buffers.next_in = fresh;
+    g.buffers.avail_in = got;
     return true;
 }
 
@@ -77,11 +84,11 @@ bool refill(GzipSource& g) {
 // a file (gzip ignores them too); false on a read error.
 bool skip_zero_padding(GzipSource& g) {
     for (;;) {
-        while (g.stream.avail_in > 0 && *g.stream.next_in == 0) {
-            ++g.stream.next_in;
-            --g.stream.avail_in;
+        while (g.buffers.avail_in > 0 && *g.buffers.next_in == 0) {
+            ++g.buffers.next_in;
+            --g.buffers.avail_in;
         }
-        if (g.stream.avail_in > 0 || g.source_ended) {
+        if (g.buffers.avail_in > 0 || g.source_ended) {
             return true;
         }
         if (!refill(g)) {
@@ -90,41 +97,51 @@ bool skip_zero_padding(GzipSource& g) {
     }
 }
 
+// Starts the member that follows the one ended, after any zero padding;
+// false, with nothing to inflate, at the end of the input or on a failure.
+bool next_member(GzipSource& g) {
+    if (!skip_zero_padding(g) || g.buffers.avail_in == 0) {
+        return false;
+    }
+    restart_inflate_stream(*g.inflater);
+    g.member_ended = false;
+    return true;
+}
+
 // Inflates into buffer until it holds something or the input ends.
 ssize_t inflate_some(GzipSource& g, char* buffer, std::size_t size) {
-    const uInt wanted = static_cast<uInt>(size < 65536 ? size : 65536);
-    g.stream.next_out = reinterpret_cast<Bytef*>(buffer);
-    g.stream.avail_out = wanted;
-    while (g.stream.avail_out == wanted) {
+    g.buffers.next_out = reinterpret_cast<unsigned char*>(buffer);
+    g.buffers.avail_out = std::min(size, inflate_chunk);
+    const std::size_t wanted = g.buffers.avail_out;
+    while (g.buffers.avail_out == wanted) {
         if (!refill(g)) {
             return -1;
         }
-        if (g.member_ended) {
-            if (!skip_zero_padding(g)) {
+        if (g.member_ended && !next_member(g)) {
+            return g.failure[0] == '\0' ? 0 : -1; // the last member ended with the file
+        }
+        const char* detail = nullptr;
+        switch (inflate_step(*g.inflater, g.buffers, &detail)) {
+        case InflateStep::progress:
+            break;
+        case InflateStep::member_end:
+            g.member_ended = true;
+            break;
+        case InflateStep::needs_input:
+            if (g.source_ended) {
+                note_failure(g.failure, g.failure_size, "the gzip data is cut short", nullptr);
                 return -1;
             }
-            if (g.stream.avail_in == 0) {
-                return 0; // the last member ended with the file
-            }
-            (void)inflateReset(&g.stream); // another member follows
-            g.member_ended = false;
-        }
-        if (g.stream.avail_in == 0) {
-            note_failure(g.failure, g.failure_size, "the gzip data is cut short", nullptr);
-            return -1;
-        }
-        const int status = inflate(&g.stream, Z_NO_FLUSH);
-        if (status == Z_STREAM_END) {
-            g.member_ended = true;
-        } else if (status == Z_MEM_ERROR) {
+            break;
+        case InflateStep::out_of_memory:
             note_failure(g.failure, g.failure_size, "out of memory", nullptr);
             return -1;
-        } else if (status != Z_OK) {
-            note_failure(g.failure, g.failure_size, "the gzip data is corrupt", g.stream.msg);
+        case InflateStep::corrupt:
+            note_failure(g.failure, g.failure_size, "the gzip data is corrupt", detail);
             return -1;
         }
     }
-    return static_cast<ssize_t>(wanted - g.stream.avail_out);
+    return static_cast<ssize_t>(wanted - g.buffers.avail_out);
 }
 
 ssize_t read_source(void* cookie, char* buffer, std::size_t size) {
@@ -148,11 +165,11 @@ void read_through_source(NamedInput& input, int second) {
     g.prefix_length = second == EOF ? 1 : 2;
     g.compressed = second == gzip_magic_second;
     if (g.compressed) {
-        std::memcpy(g.in, g.prefix, 2);
-        g.stream.next_in = g.in;
-        g.stream.avail_in = 2;
-        g.inflating = inflateInit2(&g.stream, gzip_window_bits) == Z_OK;
-        if (!g.inflating) {
+        std::memcpy(g.in + inflate_history, g.prefix, 2);
+        g.buffers.next_in = g.in + inflate_history;
+        g.buffers.avail_in = 2;
+        g.inflater = open_inflate_stream();
+        if (g.inflater == nullptr) {
             note_failure(input.failure, sizeof input.failure, "out of memory", nullptr);
         }
     }
@@ -247,9 +264,7 @@ void close_named_input(NamedInput& input) {
         if (input.text != nullptr) {
             (void)std::fclose(input.text);
         }
-        if (input.gzip->inflating) {
-            (void)inflateEnd(&input.gzip->stream);
-        }
+        close_inflate_stream(input.gzip->inflater);
         delete input.gzip;
         input.gzip = nullptr;
     }

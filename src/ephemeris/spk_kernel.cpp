@@ -433,7 +433,22 @@ namespace {
 
 bool chain_state(SpkKernel* kernel, int target, int center, double tdb_jd_whole,
                  double tdb_jd_fraction, bool with_velocity, SpkState* state, std::string* error) {
-    *state = SpkState{};
+    SpkChain chain;
+    if (!spk_chain(*kernel, target, center, tdb_jd_whole, tdb_jd_fraction, &chain, error)) {
+        *state = SpkState{};
+        return false;
+    }
+    return spk_chain_state(kernel, chain, tdb_jd_whole, tdb_jd_fraction, with_velocity, state,
+                           error);
+}
+
+} // namespace
+
+bool spk_chain(const SpkKernel& kernel, int target, int center, double tdb_jd_whole,
+               double tdb_jd_fraction, SpkChain* chain, std::string* error) {
+    chain->target = target;
+    chain->center = center;
+    chain->links = 0;
     if (target == center) {
         return true;
     }
@@ -447,33 +462,42 @@ bool chain_state(SpkKernel* kernel, int target, int center, double tdb_jd_whole,
     CentreChain from_center;
     int target_links = 0;
     int center_links = 0;
-    if (!join_chains(*kernel, target, center, jd, t_s, &from_target, &target_links, &from_center,
+    if (!join_chains(kernel, target, center, jd, t_s, &from_target, &target_links, &from_center,
                      &center_links, error)) {
         return false;
     }
     for (int i = 0; i < target_links; ++i) {
-        if (!add_segment_state(kernel, from_target.segments[static_cast<std::size_t>(i)],
-                               tdb_jd_whole, tdb_jd_fraction, t_s, 1.0, with_velocity, state,
-                               error)) {
-            return false;
-        }
+        chain->link[chain->links++] = {from_target.segments[static_cast<std::size_t>(i)], 1.0};
     }
     for (int i = 0; i < center_links; ++i) {
-        if (!add_segment_state(kernel, from_center.segments[static_cast<std::size_t>(i)],
-                               tdb_jd_whole, tdb_jd_fraction, t_s, -1.0, with_velocity, state,
-                               error)) {
-            return false;
-        }
-    }
-    if (!finite_state(*state)) {
-        *error = "the state of body " + std::to_string(target) + " relative to " +
-                 std::to_string(center) + " at JD " + shortest(jd) + " is not finite";
-        return false;
+        chain->link[chain->links++] = {from_center.segments[static_cast<std::size_t>(i)], -1.0};
     }
     return true;
 }
 
-} // namespace
+bool spk_chain_state(SpkKernel* kernel, const SpkChain& chain, double tdb_jd_whole,
+                     double tdb_jd_fraction, bool with_velocity, SpkState* state,
+                     std::string* error) {
+    *state = SpkState{};
+    if (chain.links == 0) {
+        return true;
+    }
+    const double t_s = tdb_seconds(tdb_jd_whole, tdb_jd_fraction);
+    for (int i = 0; i < chain.links; ++i) {
+        const SpkChainLink& link = chain.link[i];
+        if (!add_segment_state(kernel, link.segment, tdb_jd_whole, tdb_jd_fraction, t_s, link.sign,
+                               with_velocity, state, error)) {
+            return false;
+        }
+    }
+    if (!finite_state(*state)) {
+        *error = "the state of body " + std::to_string(chain.target) + " relative to " +
+                 std::to_string(chain.center) + " at JD " +
+                 shortest(tdb_jd_whole + tdb_jd_fraction) + " is not finite";
+        return false;
+    }
+    return true;
+}
 
 bool spk_state(SpkKernel* kernel, int target, int center, double tdb_jd_whole,
                double tdb_jd_fraction, SpkState* state, std::string* error) {

@@ -81,6 +81,32 @@ bool spk_state(SpkKernel* kernel, int target, int center, double tdb_jd_whole,
 bool spk_position(SpkKernel* kernel, int target, int center, double tdb_jd_whole,
                   double tdb_jd_fraction, SpkState* state, std::string* error);
 
+// The segments that give one body relative to another over a span of
+// time where none of the kernel's segments begins or ends: the state is
+// the sum of each segment's state times its sign.
+struct SpkChainLink {
+    int segment; // index in SpkKernel::segments
+    double sign; // 1 on the target's side, -1 on the center's
+};
+inline constexpr int spk_chain_links_max = 40; // two chains of centres of 20 links
+struct SpkChain {
+    int target, center; // NAIF ids
+    int links;
+    SpkChainLink link[spk_chain_links_max];
+};
+
+// The chain of segments spk_state uses for target relative to center at
+// the instant (TDB Julian Day, split); false with spk_state's reasons.
+bool spk_chain(const SpkKernel& kernel, int target, int center, double tdb_jd_whole,
+               double tdb_jd_fraction, SpkChain* chain, std::string* error);
+
+// The state a chain gives at an instant, as spk_state (with_velocity) or
+// spk_position gives it; the caller sees that the chain is the one of the
+// instant (spk_chain's, and no segment's end since).
+bool spk_chain_state(SpkKernel* kernel, const SpkChain& chain, double tdb_jd_whole,
+                     double tdb_jd_fraction, bool with_velocity, SpkState* state,
+                     std::string* error);
+
 // Whether spk_state can give target relative to center at every instant of
 // [first_tdb_jd, last_tdb_jd] (TDB Julian Days) from the kernel's segments,
 // their types and frames; the records themselves are checked only when read.

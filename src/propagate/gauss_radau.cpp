@@ -1,6 +1,7 @@
 #include "propagate/gauss_radau.hpp"
 
 #include "base/constants.hpp"
+#include "propagate/double_pair.hpp"
 
 #include <algorithm>
 #include <array>
@@ -66,38 +67,98 @@ const RadauTables& tables() {
     return t;
 }
 
+// The coefficients' arrays of a state, b0..b6.
+struct Coefficients {
+    const double* b[terms];
+};
+
+Coefficients coefficients_of(const RadauState& s) {
+    Coefficients c = {};
+    for (int m = 0; m < terms; ++m) {
+        c.b[m] = s.b[m].data();
+    }
+    return c;
+}
+
 // The step's two integrals of the acceleration at the fraction h, over
 // dt^2 and dt: a0 h^2 / 2 + sum b_m h^(m+3) / ((m+2)(m+3)) and
 // a0 h + sum b_m h^(m+2) / (m+2), without their leading powers of h,
-// smallest terms first.
-void integrals(const RadauState& s, std::size_t i, double h, double* twice, double* once) {
+// smallest terms first; coordinates i and on, as many as V holds.
+template <class V>
+void integrals(const RadauState& s, const Coefficients& c, std::size_t i, double h, V* twice,
+               V* once) {
     const RadauTables& t = tables();
-    double x = 0.0;
-    double v = 0.0;
+    V x = {};
+    V v = {};
     for (int m = terms - 1; m >= 0; --m) {
-        x = h * (x + s.b[m][i] * t.twice[m]);
-        v = h * (v + s.b[m][i] * t.once[m]);
+        const V b = load_lanes<V>(c.b[m] + i);
+        x = h * (x + b * t.twice[m]);
+        v = h * (v + b * t.once[m]);
     }
-    *twice = s.a0[i] / 2 + x;
-    *once = s.a0[i] + v;
+    const V a0 = load_lanes<V>(s.a0.data() + i);
+    *twice = a0 / 2.0 + x;
+    *once = a0 + v;
 }
 
-// The position and velocity at the fraction h of a step dt.
-void at_fraction(const RadauState& s, std::size_t i, double h, double dt, double* x, double* v) {
-    double twice = 0.0;
-    double once = 0.0;
-    integrals(s, i, h, &twice, &once);
+// The positions and velocities at the fraction h of a step dt, into xs and
+// vs; coordinates i and on, as many as V holds.
+template <class V>
+void at_fraction(RadauState* s, const Coefficients& c, std::size_t i, double h, double dt) {
+    V twice = {};
+    V once = {};
+    integrals(*s, c, i, h, &twice, &once);
     const double hd = h * dt;
-    *x = s.x[i] + (hd * s.v[i] + hd * hd * twice);
-    *v = s.v[i] + hd * once;
+    const V x = load_lanes<V>(s->x.data() + i);
+    const V v = load_lanes<V>(s->v.data() + i);
+    store_lanes(s->xs.data() + i, x + (hd * v + hd * hd * twice));
+    store_lanes(s->vs.data() + i, v + hd * once);
 }
 
-// Adds an increment to a compensated sum (Kahan).
-void add_compensated(double* sum, double* compensation, double increment) {
-    const double y = increment - *compensation;
-    const double t = *sum + y;
-    *compensation = (t - *sum) - y;
-    *sum = t;
+// The divided difference of node from the forces just evaluated, the
+// coefficients' share of its change, and the largest change and force so
+// far; coordinates i and on, as many as V holds.
+template <class V>
+void correct(RadauState* s, std::size_t i, int node, V* change, V* largest_force) {
+    const RadauTables& t = tables();
+    const int k = node - 1;
+    const auto& r = t.reciprocal[static_cast<std::size_t>(node)];
+    const V f = load_lanes<V>(s->f.data() + i);
+    V value = (f - load_lanes<V>(s->a0.data() + i)) * r[0];
+    for (int j = 1; j < node; ++j) {
+        value = (value - load_lanes<V>(s->g[j - 1].data() + i)) * r[static_cast<std::size_t>(j)];
+    }
+    const V delta = value - load_lanes<V>(s->g[k].data() + i);
+    store_lanes(s->g[k].data() + i, value);
+    for (int m = 0; m <= k; ++m) {
+        double* b = s->b[m].data() + i;
+        store_lanes(
+            b, load_lanes<V>(b) +
+                   t.newton_to_power[static_cast<std::size_t>(k)][static_cast<std::size_t>(m)] *
+                       delta);
+    }
+    if (k == terms - 1) {
+        *change = max_abs_lanes(*change, delta);
+    }
+    *largest_force = max_abs_lanes(*largest_force, f);
+}
+
+// Adds an increment to a compensated sum (Kahan); as many sums as V holds.
+template <class V> void add_compensated(double* sum, double* compensation, V increment) {
+    const V total = load_lanes<V>(sum);
+    const V y = increment - load_lanes<V>(compensation);
+    const V t = total + y;
+    store_lanes(compensation, (t - total) - y);
+    store_lanes(sum, t);
+}
+
+// The state carried to the step's end; coordinates i and on, as many as V holds.
+template <class V> void advance(RadauState* s, const Coefficients& c, std::size_t i, double dt) {
+    V twice = {};
+    V once = {};
+    integrals(*s, c, i, 1.0, &twice, &once);
+    const V v = load_lanes<V>(s->v.data() + i);
+    add_compensated(s->x.data() + i, s->x_compensation.data() + i, dt * v + dt * dt * twice);
+    add_compensated(s->v.data() + i, s->v_compensation.data() + i, dt * once);
 }
 
 // The power coefficients carried over from the last step, rescaled to a
@@ -174,7 +235,6 @@ void radau_start(RadauState* state, std::size_t n, const double* x, const double
 RadauOutcome radau_step(RadauState* state, const RadauForce& force, double t_days, double step_days,
                         double least_days, double* next_days, long* passes) {
     RadauState& s = *state;
-    const RadauTables& t = tables();
     const double dt = step_days;
     if (!s.a0_known) {
         if (!force(t_days, s.x.data(), s.v.data(), s.a0.data())) {
@@ -186,39 +246,37 @@ RadauOutcome radau_step(RadauState* state, const RadauForce& force, double t_day
         predict(&s, dt / s.previous_step_days);
     }
     differences_from_coefficients(&s);
+    const Coefficients c = coefficients_of(s);
+    const std::size_t paired = s.n - s.n % 2; // the coordinates taken two at a time
     double change_before = std::numeric_limits<double>::infinity();
     double largest_force = max_abs(s.a0);
     for (int pass = 0; pass < gauss_radau_passes_max; ++pass) {
         if (passes != nullptr) {
             ++*passes;
         }
+        DoublePair change_pairs = {};
+        DoublePair largest_pairs = {};
         double change = 0.0;
         for (int node = 1; node < gauss_radau_nodes; ++node) {
             const double h = gauss_radau_spacings[node];
-            for (std::size_t i = 0; i < s.n; ++i) {
-                at_fraction(s, i, h, dt, &s.xs[i], &s.vs[i]);
+            for (std::size_t i = 0; i < paired; i += 2) {
+                at_fraction<DoublePair>(&s, c, i, h, dt);
+            }
+            for (std::size_t i = paired; i < s.n; ++i) {
+                at_fraction<double>(&s, c, i, h, dt);
             }
             if (!force(t_days + h * dt, s.xs.data(), s.vs.data(), s.f.data())) {
                 return RadauOutcome::failed;
             }
-            const int k = node - 1;
-            const auto& r = t.reciprocal[node];
-            for (std::size_t i = 0; i < s.n; ++i) {
-                double value = (s.f[i] - s.a0[i]) * r[0];
-                for (int j = 1; j < node; ++j) {
-                    value = (value - s.g[j - 1][i]) * r[j];
-                }
-                const double delta = value - s.g[k][i];
-                s.g[k][i] = value;
-                for (int m = 0; m <= k; ++m) {
-                    s.b[m][i] += t.newton_to_power[k][m] * delta;
-                }
-                if (k == terms - 1) {
-                    change = std::max(change, std::fabs(delta));
-                }
-                largest_force = std::max(largest_force, std::fabs(s.f[i]));
+            for (std::size_t i = 0; i < paired; i += 2) {
+                correct(&s, i, node, &change_pairs, &largest_pairs);
+            }
+            for (std::size_t i = paired; i < s.n; ++i) {
+                correct(&s, i, node, &change, &largest_force);
             }
         }
+        change = std::max(change, max_of_lanes(change_pairs));
+        largest_force = std::max(largest_force, max_of_lanes(largest_pairs));
         const double relative = largest_force > 0 ? change / largest_force : 0.0;
         // Converged, or the corrections no longer shrink: rounding's floor.
         if (relative < gauss_radau_converged || (pass > 1 && relative >= change_before)) {
@@ -253,12 +311,11 @@ RadauOutcome radau_step(RadauState* state, const RadauForce& force, double t_day
     if (std::fabs(next) > std::fabs(dt) / gauss_radau_safety) {
         next = dt / gauss_radau_safety;
     }
-    for (std::size_t i = 0; i < s.n; ++i) {
-        double twice = 0.0;
-        double once = 0.0;
-        integrals(s, i, 1.0, &twice, &once);
-        add_compensated(&s.x[i], &s.x_compensation[i], dt * s.v[i] + dt * dt * twice);
-        add_compensated(&s.v[i], &s.v_compensation[i], dt * once);
+    for (std::size_t i = 0; i < paired; i += 2) {
+        advance<DoublePair>(&s, c, i, dt);
+    }
+    for (std::size_t i = paired; i < s.n; ++i) {
+        advance<double>(&s, c, i, dt);
     }
     s.a0_known = false;
     s.has_prediction = true;

@@ -2,8 +2,10 @@
 
 #include "base/constants.hpp"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 namespace orbpos {
 namespace {
@@ -61,21 +63,58 @@ const Perturber perturbers[perturber_count] = {
 
 namespace {
 
+double tdb_seconds_of(double tdb_jd_whole, double tdb_jd_fraction) {
+    return (tdb_jd_whole - j2000_julian_day) * seconds_per_day + tdb_jd_fraction * seconds_per_day;
+}
+
+// The chains at t_s, and the span around it where no segment begins or
+// ends; an instant on an end gets an empty span, so it is found again.
+bool find_chains(PerturberReader* reader, double tdb_jd_whole, double tdb_jd_fraction, double t_s,
+                 std::string* error) {
+    const SpkKernel& kernel = *reader->kernel;
+    reader->from_s = -std::numeric_limits<double>::infinity();
+    reader->to_s = std::numeric_limits<double>::infinity();
+    for (const SpkSegment& segment : kernel.segments) {
+        for (const double end_s : {segment.first_s, segment.last_s}) {
+            if (end_s <= t_s) {
+                reader->from_s = std::fmax(reader->from_s, end_s);
+            }
+            if (end_s >= t_s) {
+                reader->to_s = std::fmin(reader->to_s, end_s);
+            }
+        }
+    }
+    bool found = spk_chain(kernel, naif_earth_moon, naif_barycentre, tdb_jd_whole, tdb_jd_fraction,
+                           &reader->earth_moon, error);
+    for (int i = 0; found && i < perturber_count; ++i) {
+        found = spk_chain(kernel, perturbers[i].naif_id, kernel_centre[i], tdb_jd_whole,
+                          tdb_jd_fraction, &reader->chains[i], error);
+    }
+    if (!found) {
+        reader->from_s = reader->to_s = 0.0;
+    }
+    return found;
+}
+
 // The places, every velocity or the Sun's alone.
-bool places_of(SpkKernel* kernel, double tdb_jd_whole, double tdb_jd_fraction, bool velocities,
-               PerturberPlaces* places, std::string* error) {
-    const auto read = velocities ? spk_state : spk_position;
+bool places_of(PerturberReader* reader, double tdb_jd_whole, double tdb_jd_fraction,
+               bool velocities, PerturberPlaces* places, std::string* error) {
+    const double t_s = tdb_seconds_of(tdb_jd_whole, tdb_jd_fraction);
+    if (!(t_s > reader->from_s && t_s < reader->to_s) &&
+        !find_chains(reader, tdb_jd_whole, tdb_jd_fraction, t_s, error)) {
+        return false;
+    }
+    SpkKernel* kernel = reader->kernel;
     SpkState earth_moon = {};
-    if (!read(kernel, naif_earth_moon, naif_barycentre, tdb_jd_whole, tdb_jd_fraction, &earth_moon,
-              error)) {
+    if (!spk_chain_state(kernel, reader->earth_moon, tdb_jd_whole, tdb_jd_fraction, velocities,
+                         &earth_moon, error)) {
         return false;
     }
     SpkState sun = {};
     for (int i = 0; i < perturber_count; ++i) {
         SpkState state = {};
-        const auto read_this = i == sun_perturber ? spk_state : read;
-        if (!read_this(kernel, perturbers[i].naif_id, kernel_centre[i], tdb_jd_whole,
-                       tdb_jd_fraction, &state, error)) {
+        if (!spk_chain_state(kernel, reader->chains[i], tdb_jd_whole, tdb_jd_fraction,
+                             velocities || i == sun_perturber, &state, error)) {
             return false;
         }
         if (i == sun_perturber) {
@@ -97,14 +136,21 @@ bool places_of(SpkKernel* kernel, double tdb_jd_whole, double tdb_jd_fraction, b
 
 } // namespace
 
-bool perturber_places(SpkKernel* kernel, double tdb_jd_whole, double tdb_jd_fraction,
-                      PerturberPlaces* places, std::string* error) {
-    return places_of(kernel, tdb_jd_whole, tdb_jd_fraction, true, places, error);
+PerturberReader perturber_reader(SpkKernel* kernel) {
+    PerturberReader reader = {};
+    reader.kernel = kernel;
+    reader.from_s = reader.to_s = 0.0;
+    return reader;
 }
 
-bool perturber_positions(SpkKernel* kernel, double tdb_jd_whole, double tdb_jd_fraction,
+bool perturber_places(PerturberReader* reader, double tdb_jd_whole, double tdb_jd_fraction,
+                      PerturberPlaces* places, std::string* error) {
+    return places_of(reader, tdb_jd_whole, tdb_jd_fraction, true, places, error);
+}
+
+bool perturber_positions(PerturberReader* reader, double tdb_jd_whole, double tdb_jd_fraction,
                          PerturberPlaces* places, std::string* error) {
-    return places_of(kernel, tdb_jd_whole, tdb_jd_fraction, false, places, error);
+    return places_of(reader, tdb_jd_whole, tdb_jd_fraction, false, places, error);
 }
 
 bool kernel_covers_perturbers(const SpkKernel& kernel, double first_tdb_jd, double last_tdb_jd) {

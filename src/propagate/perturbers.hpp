@@ -30,16 +30,28 @@ struct PerturberPlaces {
     double velocity_au_per_day[perturber_count][3];
 };
 
+// The kernel's segments for each perturber's place, found once for a span
+// of time where no segment begins or ends (their chains change only there).
+struct PerturberReader {
+    SpkKernel* kernel;
+    double from_s, to_s; // the chains hold strictly between, TDB seconds past J2000
+    SpkChain earth_moon; // the Earth-Moon barycentre from the Solar System's
+    SpkChain chains[perturber_count];
+};
+
+// A reader of the kernel with no chains found yet.
+PerturberReader perturber_reader(SpkKernel* kernel);
+
 // The perturbers' places at tdb_jd_whole + tdb_jd_fraction (TDB Julian
 // Day, split for precision).  Returns false with the kernel's reason when a
 // place cannot be read (a date outside the kernel, a damaged record).
-bool perturber_places(SpkKernel* kernel, double tdb_jd_whole, double tdb_jd_fraction,
+bool perturber_places(PerturberReader* reader, double tdb_jd_whole, double tdb_jd_fraction,
                       PerturberPlaces* places, std::string* error);
 
 // As perturber_places, the positions and the Sun's velocity alone (the
 // other velocities 0), for the instants where no other velocity is needed:
 // some 40% less work.
-bool perturber_positions(SpkKernel* kernel, double tdb_jd_whole, double tdb_jd_fraction,
+bool perturber_positions(PerturberReader* reader, double tdb_jd_whole, double tdb_jd_fraction,
                          PerturberPlaces* places, std::string* error);
 
 // Whether the kernel gives every perturber at every instant of

@@ -2,6 +2,7 @@
 
 #include "base/constants.hpp"
 #include "base/vector3.hpp"
+#include "propagate/accelerations.hpp"
 #include "propagate/gauss_radau.hpp"
 #include "propagate/perturbers.hpp"
 
@@ -16,53 +17,8 @@
 namespace orbpos {
 namespace {
 
-constexpr double light_squared = light_au_per_day * light_au_per_day;
-
 // The first step tried, days; the 7th-order term sets the rest.
 constexpr double first_step_days = 1.0;
-
-// The acceleration of one body under the Sun alone at the origin, au/day^2.
-void sun_acceleration(const double x[3], double a[3]) {
-    const double r = norm(x);
-    const double pull = -de431_gm_sun_au3_per_day2 / (r * r * r);
-    for (int axis = 0; axis < 3; ++axis) {
-        a[axis] = pull * x[axis];
-    }
-}
-
-// The acceleration of one body, au/day^2, from its position x and velocity v.
-void acceleration(const PerturberPlaces& places, int own, const double x[3], const double v[3],
-                  double a[3]) {
-    a[0] = a[1] = a[2] = 0.0;
-    for (int i = 0; i < perturber_count; ++i) {
-        if (i == own) {
-            continue;
-        }
-        double d[3];
-        for (int axis = 0; axis < 3; ++axis) {
-            d[axis] = x[axis] - places.position_au[i][axis];
-        }
-        const double distance = norm(d);
-        const double pull = -perturbers[i].gm_au3_per_day2 / (distance * distance * distance);
-        for (int axis = 0; axis < 3; ++axis) {
-            a[axis] += pull * d[axis];
-        }
-    }
-    double r[3];
-    double w[3];
-    for (int axis = 0; axis < 3; ++axis) {
-        r[axis] = x[axis] - places.position_au[sun_perturber][axis];
-        w[axis] = v[axis] - places.velocity_au_per_day[sun_perturber][axis];
-    }
-    const double gm = de431_gm_sun_au3_per_day2;
-    const double distance = norm(r);
-    const double scale = gm / (light_squared * distance * distance * distance);
-    const double radial = 4.0 * gm / distance - dot(w, w);
-    const double along = 4.0 * dot(r, w);
-    for (int axis = 0; axis < 3; ++axis) {
-        a[axis] += scale * (radial * r[axis] + along * w[axis]);
-    }
-}
 
 // Within this distance of a perturber, au, the step is bounded by the time
 // to reach it: 0.5 au for the Earth, scaled by the cube root of the mass (a
@@ -105,7 +61,7 @@ double approach_bound(const PerturberPlaces& places, const double* x, const doub
             double d[3];
             double w[3];
             for (int axis = 0; axis < 3; ++axis) {
-                const std::size_t k = 3 * b + static_cast<std::size_t>(axis);
+                const std::size_t k = static_cast<std::size_t>(axis) * count + b;
                 d[axis] = x[k] - places.position_au[i][axis];
                 w[axis] = v[k] - places.velocity_au_per_day[i][axis];
             }
@@ -171,7 +127,7 @@ struct PlacesCache {
 //   read_days   the instant read from the kernel instead (a step's start on a
 //               seam is read a little inside the step, from the step's own records)
 //   velocities  every perturber's velocity (else the Sun's alone)
-const PerturberPlaces* places_at(PlacesCache* cache, SpkKernel* kernel, double origin_tdb_jd,
+const PerturberPlaces* places_at(PlacesCache* cache, PerturberReader* reader, double origin_tdb_jd,
                                  double elapsed_days, double read_days, bool velocities,
                                  std::string* error) {
     for (int k = 0; k < PlacesCache::slots; ++k) {
@@ -184,7 +140,7 @@ const PerturberPlaces* places_at(PlacesCache* cache, SpkKernel* kernel, double o
     cache->next = (cache->next + 1) % PlacesCache::slots;
     cache->filled[k] = false;
     const auto read = velocities ? perturber_places : perturber_positions;
-    if (!read(kernel, origin_tdb_jd, read_days, &cache->places[k], error)) {
+    if (!read(reader, origin_tdb_jd, read_days, &cache->places[k], error)) {
         return nullptr;
     }
     ++cache->evaluations;
@@ -289,13 +245,16 @@ bool propagate(SpkKernel* kernel, ForceModel model, double from_tdb_jd, double t
     if (!std::isfinite(from_tdb_jd) || !std::isfinite(to_tdb_jd)) {
         return refuse(error, "a date is not finite");
     }
+    // The coordinates axis by axis, as the accelerations take them.
     std::vector<double> x0(3 * count);
     std::vector<double> v0(3 * count);
+    std::vector<int> own(count);
     for (std::size_t b = 0; b < count; ++b) {
         for (std::size_t axis = 0; axis < 3; ++axis) {
-            x0[3 * b + axis] = bodies[b].position_au[axis];
-            v0[3 * b + axis] = bodies[b].velocity_au_per_day[axis];
+            x0[axis * count + b] = bodies[b].position_au[axis];
+            v0[axis * count + b] = bodies[b].velocity_au_per_day[axis];
         }
+        own[b] = bodies[b].own_perturber;
     }
     if (!all_finite(x0) || !all_finite(v0)) {
         return refuse(error, "a state is not finite");
@@ -310,24 +269,21 @@ bool propagate(SpkKernel* kernel, ForceModel model, double from_tdb_jd, double t
     const double span = to_tdb_jd - from_tdb_jd;
     const double direction = span >= 0 ? 1.0 : -1.0;
     auto cache = std::make_unique<PlacesCache>();
+    PerturberReader reader = perturber_reader(kernel);
     *cache = PlacesCache{};
     std::string reason;
     // The forces at signed elapsed days from from_tdb_jd.
     const RadauForce force = [&](double elapsed, const double* x, const double* v, double* a) {
         if (!perturbed) {
-            for (std::size_t b = 0; b < count; ++b) {
-                sun_acceleration(x + 3 * b, a + 3 * b);
-            }
+            sun_accelerations(count, x, a);
             return true;
         }
         const PerturberPlaces* places =
-            places_at(cache.get(), kernel, from_tdb_jd, elapsed, elapsed, false, &reason);
+            places_at(cache.get(), &reader, from_tdb_jd, elapsed, elapsed, false, &reason);
         if (places == nullptr) {
             return false;
         }
-        for (std::size_t b = 0; b < count; ++b) {
-            acceleration(*places, bodies[b].own_perturber, x + 3 * b, v + 3 * b, a + 3 * b);
-        }
+        perturbed_accelerations(*places, own.data(), count, x, v, a);
         return true;
     };
     RadauState radau;
@@ -356,7 +312,7 @@ bool propagate(SpkKernel* kernel, ForceModel model, double from_tdb_jd, double t
             // from the records it lies in, not the ones it leaves.
             const double read = direction * (on_seam ? t + seam_step_in_days : t);
             const PerturberPlaces* places =
-                places_at(cache.get(), kernel, from_tdb_jd, direction * t, read, true, error);
+                places_at(cache.get(), &reader, from_tdb_jd, direction * t, read, true, error);
             if (places == nullptr) {
                 return false;
             }
@@ -432,8 +388,8 @@ bool propagate(SpkKernel* kernel, ForceModel model, double from_tdb_jd, double t
     }
     for (std::size_t b = 0; b < count; ++b) {
         for (std::size_t axis = 0; axis < 3; ++axis) {
-            bodies[b].position_au[axis] = radau.x[3 * b + axis];
-            bodies[b].velocity_au_per_day[axis] = radau.v[3 * b + axis];
+            bodies[b].position_au[axis] = radau.x[axis * count + b];
+            bodies[b].velocity_au_per_day[axis] = radau.v[axis * count + b];
         }
     }
     if (counts != nullptr) {

@@ -4,6 +4,7 @@
 #include "astrometry/sky_time.hpp"
 #include "base/constants.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -12,48 +13,76 @@
 namespace orbpos {
 namespace {
 
-double horizon_of(const EventRun& run, const SkyPlace& place) {
+double horizon_at(const EventRun& run, double distance_au) {
     switch (run.horizon) {
     case EventHorizon::sun:
         return sun_rise_set_altitude_deg;
     case EventHorizon::moon:
-        return moon_horizon_deg(place.delta_au);
+        return moon_horizon_deg(distance_au);
     case EventHorizon::fixed:
         break;
     }
     return run.horizon_deg;
 }
 
-// The body at a date, by the chain of the rows: its astrometric place from
-// the site, then eraAtciq and eraAtioq without refraction.
-const char* sample_event(void* context, double tt_jd, EventSample* sample) {
-    EventRun& run = *static_cast<EventRun*>(context);
-    const SkyTime time = sky_time_of(tt_jd, 0.0, TimeScale::tt, run.ut1_minus_utc_s);
-    EarthSample earth = {};
-    RotationSample rotation = {};
-    if (!observer_grid_samples(*run.grid, time.tt_jd1, time.tt_jd2, &earth, &rotation)) {
-        return run.kernel->failure.c_str();
-    }
-    const SkyObservers observers = observers_from_samples(time, earth, rotation, &run.site, false);
-    const SkyPlace place = run.place(run.body, observers, &run.track);
+// The body's place from the observers at a date, or the reason it has none.
+const char* place_from(EventRun& run, const SkyObservers& observers, SkyPlace* place) {
+    BodyTrack track = {};
+    *place = run.place(run.body, observers, &track);
     if (run.kernel != nullptr && run.kernel->failed) {
         return run.kernel->failure.c_str();
     }
-    if (!place.light_time_settled) {
+    if (!place->light_time_settled) {
         return light_time_unsettled_reason;
     }
-    if (within_the_earth(place)) {
-        run.within_earth_place = place;
+    if (within_the_earth(*place)) {
+        run.within_earth_place = *place;
         return run.within_earth_reason;
     }
-    HorizonFrame frame = {};
-    begin_horizon_frame(time, earth, rotation, run.site, nullptr, &frame);
-    const HorizontalPlace horizontal =
-        horizontal_of_astrometric(frame, place.ra_deg, place.dec_deg);
-    *sample = EventSample{horizontal.altitude_deg, horizontal.azimuth_deg,
-                          horizontal.hour_angle_deg, horizon_of(run, place)};
     return nullptr;
 }
+
+const char* samples_at(EventRun& run, const SkyTime& time, EarthSample* earth,
+                       RotationSample* rotation) {
+    const bool read = observer_grid_samples(*run.grid, time.tt_jd1, time.tt_jd2, earth, rotation);
+    return read ? nullptr : run.kernel->failure.c_str();
+}
+
+// Node `index`, computed where its slot holds another.
+const char* node_at(EventRun& run, std::int64_t index, const EventNode** node) {
+    EventNodeSlot& slot = run.nodes[index % event_nodes_kept];
+    *node = &slot.node;
+    if (slot.filled && slot.index == index) {
+        return nullptr;
+    }
+    const double tt_jd = run.node_origin_tt_jd + static_cast<double>(index) * run.node_step_days;
+    const SkyTime time = sky_time_of(tt_jd, 0.0, TimeScale::tt, run.ut1_minus_utc_s);
+    EarthSample earth = {};
+    const char* failure = observer_grid_earth(*run.grid, time.tt_jd1, time.tt_jd2, &earth)
+                              ? nullptr
+                              : run.kernel->failure.c_str();
+    // The node's axes turn the sky to a second of time: the short series
+    // serves (4 mas, 3e-4 s).
+    const RotationSample rotation = sample_rotation_short(time.tt_jd1, time.tt_jd2);
+    SkyPlace place = {};
+    if (failure == nullptr) {
+        failure =
+            place_from(run, observers_from_samples(time, earth, rotation, nullptr, false), &place);
+    }
+    if (failure != nullptr) {
+        slot.filled = false;
+        return failure;
+    }
+    slot.node = event_node_of(time, earth, rotation, place.ra_deg, place.dec_deg, place.delta_au);
+    slot.index = index;
+    slot.filled = true;
+    return nullptr;
+}
+
+// UT1 - TT steps by this much or more, days, where UTC leaps: 0.05 s and
+// more (before 1972, between its steps, UTC drifts from TAI by at most
+// 0.0013 s a day, 0.0007 s between two nodes).
+constexpr double ut1_step_days = 0.01 / seconds_per_day;
 
 double tt_of_day(double utc_jd) {
     const SkyTime time = sky_tt_time_of(utc_jd, 0.0, TimeScale::utc);
@@ -70,6 +99,7 @@ double site_latitude_deg(const SkySite& site) {
 }
 
 const char* begin_walk(EventRun& run, double start_utc_jd) {
+    begin_event_place(run, tt_of_day(start_utc_jd));
     EventSearch search = {};
     search.sample = sample_event;
     search.context = &run;
@@ -139,6 +169,73 @@ bool rises_or_sets(const SkyEvent* events, int count) {
 }
 
 } // namespace
+
+void begin_event_place(EventRun& run, double origin_tt_jd) {
+    run.site_frame = event_site_frame(run.site);
+    run.node_origin_tt_jd = origin_tt_jd;
+    const double last_steps = (run.node_last_tt_jd - origin_tt_jd) / run.node_step_days;
+    // A span the kernel covers is at most some hundreds of thousands of nodes.
+    run.node_last = last_steps < 1e15 ? static_cast<std::int64_t>(std::floor(last_steps))
+                                      : std::int64_t{1} << 50;
+    for (EventNodeSlot& slot : run.nodes) {
+        slot.filled = false;
+    }
+}
+
+const char* sample_event(void* context, double tt_jd, EventSample* sample) {
+    EventRun& run = *static_cast<EventRun*>(context);
+    const double steps = (tt_jd - run.node_origin_tt_jd) / run.node_step_days;
+    const std::int64_t below = static_cast<std::int64_t>(std::floor(std::fmax(steps, 0.0)));
+    const std::int64_t first =
+        std::min(below < event_node_points / 2 ? 0 : below - (event_node_points / 2 - 1),
+                 run.node_last - (event_node_points - 1));
+    if (first < 0 || below + 1 > run.node_last) {
+        return sample_event_exactly(context, tt_jd, sample);
+    }
+    const EventNode* nodes[event_node_points] = {};
+    for (int i = 0; i < event_node_points; ++i) {
+        const char* failure = node_at(run, first + i, &nodes[i]);
+        if (failure != nullptr) {
+            return failure;
+        }
+    }
+    const double ut1_before = nodes[below - first]->ut1_minus_tt_days;
+    const double ut1_change = nodes[below - first + 1]->ut1_minus_tt_days - ut1_before;
+    if (std::fabs(ut1_change) >= ut1_step_days) {
+        return sample_event_exactly(context, tt_jd, sample);
+    }
+    // Before 1972 UTC drifts from TAI at a steady rate between its steps.
+    const double ut1_minus_tt = ut1_before + ut1_change * (steps - static_cast<double>(below));
+    const EventPlace place =
+        event_place_between(nodes, run.node_step_days, steps - static_cast<double>(first), tt_jd,
+                            ut1_minus_tt, run.site_frame);
+    *sample = EventSample{place.altitude_deg, place.azimuth_deg, place.hour_angle_deg,
+                          horizon_at(run, place.distance_au)};
+    return nullptr;
+}
+
+const char* sample_event_exactly(void* context, double tt_jd, EventSample* sample) {
+    EventRun& run = *static_cast<EventRun*>(context);
+    const SkyTime time = sky_time_of(tt_jd, 0.0, TimeScale::tt, run.ut1_minus_utc_s);
+    EarthSample earth = {};
+    RotationSample rotation = {};
+    const char* failure = samples_at(run, time, &earth, &rotation);
+    SkyPlace place = {};
+    if (failure == nullptr) {
+        failure = place_from(run, observers_from_samples(time, earth, rotation, &run.site, false),
+                             &place);
+    }
+    if (failure != nullptr) {
+        return failure;
+    }
+    HorizonFrame frame = {};
+    begin_horizon_frame(time, earth, rotation, run.site, nullptr, &frame);
+    const HorizontalPlace horizontal =
+        horizontal_of_astrometric(frame, place.ra_deg, place.dec_deg);
+    *sample = EventSample{horizontal.altitude_deg, horizontal.azimuth_deg,
+                          horizontal.hour_angle_deg, horizon_at(run, place.delta_au)};
+    return nullptr;
+}
 
 void compute_event_days(EventRun& run, const TableSpan& span, SpanBatch& batch) {
     for (int i = 0; i < batch.rows; ++i) {

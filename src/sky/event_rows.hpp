@@ -2,6 +2,7 @@
 // twilights) on a site's sky, a row of lines for each day of a span.
 #pragma once
 
+#include "astrometry/event_place.hpp"
 #include "astrometry/observer.hpp"
 #include "astrometry/observer_grid.hpp"
 #include "astrometry/sky_events.hpp"
@@ -11,6 +12,7 @@
 #include "span/span_command.hpp"
 
 #include <cstddef>
+#include <cstdint>
 
 namespace orbpos {
 
@@ -32,6 +34,11 @@ enum class EventHorizon : unsigned char {
 // distances) may have a crossing of a level passed over.
 inline constexpr double event_body_motion_deg_per_day = 40.0;
 
+// The same for the kernel's bodies but the Moon: the Sun a degree a day,
+// Mercury at most some 2.2 (by its superior conjunction), the others and
+// the asteroids less, their parallax a few arcseconds.
+inline constexpr double event_planet_motion_deg_per_day = 5.0;
+
 // Days computed under one trapped step: a day is some 30 to 80 places,
 // and the days' events are held in the command's static state, kept small.
 inline constexpr int event_days_per_batch = 8;
@@ -46,6 +53,17 @@ inline constexpr std::size_t event_line_bytes_max = 96;
 inline constexpr std::size_t event_day_bytes_max =
     (event_day_events_max + 1) * event_line_bytes_max;
 
+// The nodes kept: a date's eight and those of the dates the search goes
+// back to (two days, four nodes, before the latest sample), with room to
+// spare; a node is computed again only where it was pushed out.
+inline constexpr int event_nodes_kept = 32;
+
+struct EventNodeSlot {
+    std::int64_t index; // the node's date is the origin plus index * the nodes' step
+    bool filled;
+    EventNode node;
+};
+
 struct EventRun {
     // What the run is given.
     ObserverGrid* grid; // begun on the span, the orientation needed
@@ -58,9 +76,17 @@ struct EventRun {
     bool twilight;                  // the Sun's twilights too
     double horizon_deg;             // for fixed
     double body_motion_deg_per_day; // a bound on the body's own motion on the sky
-    int offset_minutes;             // the printed times' offset from UTC
+    double node_step_days;          // event_node_step_days or event_node_step_slow_days
+    // The last date a node may be at, TT, Julian Day, days: the kernel's
+    // last for its bodies (a node past it would fail where the date itself
+    // does not), infinity for an element file's.
+    double node_last_tt_jd;
+    int offset_minutes; // the printed times' offset from UTC
     // What it works on.
-    BodyTrack track;
+    EventSiteFrame site_frame;
+    double node_origin_tt_jd;              // TT, Julian Day, days: node 0, the span's first day
+    std::int64_t node_last;                // the last node before node_last_tt_jd
+    EventNodeSlot nodes[event_nodes_kept]; // node k in slot k % event_nodes_kept
     EventWalk walk;
     bool up; // the body above its horizon at the last event
     SkyPlace within_earth_place;
@@ -71,6 +97,24 @@ struct EventRun {
     int day_events[event_days_per_batch];
     SkyEvent events[event_days_per_batch][event_day_events_max];
 };
+
+// Starts the nodes of the run's place at a date (node 0), and the site's
+// frame; the run's grid, kernel, site, place and body are set.
+//   origin_tt_jd  TT, Julian Day, days
+void begin_event_place(EventRun& run, double origin_tt_jd);
+
+// The body on the site's sky at a date, an EventSampleFn on the EventRun
+// (context): event_place_between on the nodes about the date, those not
+// held computed by the place function from the Earth's centre.  Where UT1 - TT
+// steps between the two nodes about the date (a leap second of UTC, with
+// UT1 - UTC held fixed), and where the nodes about the date would pass
+// node_last_tt_jd, sample_event_exactly.
+//   tt_jd  TT, Julian Day, days, not before node 0
+const char* sample_event(void* context, double tt_jd, EventSample* sample);
+
+// The same by the rows' whole chain at the date itself: the place from the
+// site, then eraAtciq and eraAtioq without refraction.
+const char* sample_event_exactly(void* context, double tt_jd, EventSample* sample);
 
 // Computes the batch's days: day k of the span is [row k, row k + 1 day).
 // The search begins at the span's first day.  Runs trapped.

@@ -770,10 +770,13 @@ std::size_t put_event_row(void* command, int index, char* text) {
     return put_event_day(sky.events, index, text);
 }
 
-// A body of the kernel for -E.
+// A body of the kernel for -E: its astrometric place, without the motion,
+// phase and magnitude the events have no use for.
 SkyPlace kernel_event_place(void* body, const SkyObservers& observers, BodyTrack* track) {
-    return place_kernel_body(observers.now, observers.minute_later,
-                             *static_cast<const KernelBody*>(body), track);
+    static constexpr PlaceFilter direction_only = {keeps_no_place, nullptr};
+    return place_body(observers.now, observers.minute_later, kernel_body_position, body,
+                      MagnitudeParams{MagnitudeModel::none, 0, 0}, track, nullptr, &direction_only,
+                      true);
 }
 
 // Where the body rises and sets: the Sun and the Moon by their upper limb
@@ -792,6 +795,24 @@ EventHorizon event_horizon(const Sky& sky) {
     }
 }
 
+// The last date the kernel holds a body at, from a date it holds it at,
+// TT, Julian Day, days: its segments may end before the Earth's.  Found
+// by bisection to some 0.1 s (40 halvings of at most the kernel's span),
+// less a minute for TDB - TT and the light-time's reach past the date.
+double kernel_body_last_tt_jd(const SkyKernel& kernel, int naif, double held_tt_jd) {
+    constexpr int halvings = 40;
+    double held = held_tt_jd;
+    double beyond = kernel.last_tt_jd;
+    if (spk_covers(kernel.spk, naif, naif_sun, held, beyond)) {
+        return beyond;
+    }
+    for (int i = 0; i < halvings; ++i) {
+        const double middle = 0.5 * (held + beyond);
+        (spk_covers(kernel.spk, naif, naif_sun, held_tt_jd, middle) ? held : beyond) = middle;
+    }
+    return held - 1.0 / minutes_per_day;
+}
+
 // -E: the body's events, a row of lines a day.
 SpanOutcome compute_and_write_events(Sky& sky) {
     const Options& options = sky.options;
@@ -806,7 +827,10 @@ SpanOutcome compute_and_write_events(Sky& sky) {
     events.horizon = event_horizon(sky);
     events.twilight = kernel_body && sky.body.naif == naif_sun;
     events.horizon_deg = options.has_event_altitude ? options.event_altitude_deg : 0.0;
-    events.body_motion_deg_per_day = event_body_motion_deg_per_day;
+    const bool slow = kernel_body && sky.body.naif != naif_moon;
+    events.body_motion_deg_per_day =
+        slow ? event_planet_motion_deg_per_day : event_body_motion_deg_per_day;
+    events.node_step_days = slow ? event_node_step_slow_days : event_node_step_days;
     events.offset_minutes = options.offset_minutes;
     const TableSpan& span = sky.run.span;
     const SkyTime first = sky_tt_time_of(span.start_jd, 0.0, TimeScale::utc);
@@ -816,6 +840,9 @@ SpanOutcome compute_and_write_events(Sky& sky) {
     observer_grid_begin(sky.grid, first.tt_jd1, first.tt_jd2, event_step_min_days, true,
                         events.kernel, last.tt_jd1 + last.tt_jd2);
     warn_earth_from_series(events.kernel, first, last);
+    events.node_last_tt_jd =
+        kernel_body ? kernel_body_last_tt_jd(sky.kernel, sky.body.naif, first.tt_jd1 + first.tt_jd2)
+                    : HUGE_VAL;
     begin_output();
     sky.run.out.used = format_event_header(options.offset_minutes, sky.run.out.block);
     const SpanRows rows = {&sky,    event_days_per_batch, event_day_bytes_max,

@@ -594,6 +594,60 @@ TEST(SkyGrid, PointsComputedAheadAreTheSame) {
     }
 }
 
+// Rows that take their orientations while the threads are still computing
+// them (the run not finished first) wait for each and get the same bits.
+TEST(SkyGrid, RowsWaitForTheirOrientations) {
+    static ObserverGrid ahead;
+    static ObserverGrid lazy;
+    static ObserverAhead computing;
+    static double jd1[earth_grid_ahead_rows];
+    static double jd2[earth_grid_ahead_rows];
+    for (const double step_days : {4.0, 7.0}) {
+        observer_grid_begin(ahead, 2461394.5, 0.0, step_days, true);
+        observer_grid_begin(lazy, 2461394.5, 0.0, step_days, true);
+        EXPECT_TRUE(observer_grid_rotations_alone(ahead));
+        for (int row = 0; row < earth_grid_ahead_rows; ++row) {
+            jd1[row] = 2461394.5;
+            jd2[row] = row * step_days;
+        }
+        observer_grid_start_ahead(ahead, computing, AheadRows{jd1, jd2, earth_grid_ahead_rows}, 8);
+        for (int row = 0; row < earth_grid_ahead_rows; ++row) {
+            EarthSample earth = {};
+            RotationSample a = {};
+            RotationSample b = {};
+            observer_grid_samples(ahead, jd1[row], jd2[row], &earth, &a);
+            observer_grid_samples(lazy, jd1[row], jd2[row], &earth, &b);
+            ASSERT_EQ(0, std::memcmp(&a, &b, sizeof a)) << row;
+        }
+        observer_grid_finish_ahead(computing);
+        observer_grid_join_ahead(computing);
+    }
+}
+
+// The short series's orientation against ERFA's full one (eraPnm06a) every
+// 1.37 days over 1850-2150: within 4 mas in every element of the matrix
+// and in the equation of the origins (the largest, 3.1 mas, in 1867), and
+// not the same (the nutation left out would be 17").
+TEST(SkyRotation, ShortSeriesWithinFourMilliarcseconds) {
+    const double mas = radians_per_degree / 3600e3;
+    double worst_rad = 0;
+    double worst_origins_rad = 0;
+    for (double days = 0; days < 109574; days += 1.37) {
+        const RotationSample full = sample_rotation(2396758.5, days);
+        const RotationSample shortened = sample_rotation_short(2396758.5, days);
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j) {
+                worst_rad = std::fmax(worst_rad, std::fabs(full.npb[i][j] - shortened.npb[i][j]));
+            }
+        }
+        worst_origins_rad = std::fmax(worst_origins_rad, std::fabs(full.equation_origins_rad -
+                                                                   shortened.equation_origins_rad));
+    }
+    EXPECT_LT(worst_rad, 4 * mas);
+    EXPECT_LT(worst_origins_rad, 4 * mas);
+    EXPECT_GT(worst_rad, 0.5 * mas);
+}
+
 // Rows as far apart as the Earth's points, or one date: the series at
 // each date, nothing interpolated.
 TEST(SkyGrid, SparseRowsUseTheSeries) {

@@ -238,6 +238,38 @@ TEST_F(SpkKernelTest, SegmentChoiceAndChainsOfCentresGiveTheHandValues) {
     }
 }
 
+// A chain found once and evaluated apart, as the perturbers' reader does.
+TEST_F(SpkKernelTest, AChainFoundApartGivesTheHandValues) {
+    for (const HandCase& c : hand_cases) {
+        SCOPED_TRACE(c.why);
+        OpenKernel kernel(path(c.file));
+        ASSERT_TRUE(kernel.opened) << kernel.error;
+        const double whole = start_jd + std::floor(c.days_after_start);
+        const double fraction = c.days_after_start - std::floor(c.days_after_start);
+        orbpos::SpkChain chain{};
+        std::string error;
+        ASSERT_TRUE(
+            orbpos::spk_chain(kernel.kernel, c.target, c.center, whole, fraction, &chain, &error))
+            << error;
+        orbpos::SpkState state{};
+        ASSERT_TRUE(
+            orbpos::spk_chain_state(&kernel.kernel, chain, whole, fraction, true, &state, &error))
+            << error;
+        const double expected[6] = {c.position_km[0],       c.position_km[1],
+                                    c.position_km[2],       c.velocity_km_per_s[0],
+                                    c.velocity_km_per_s[1], c.velocity_km_per_s[2]};
+        expect_state_near(expected, state, 1e-14);
+        orbpos::SpkState position{};
+        ASSERT_TRUE(orbpos::spk_chain_state(&kernel.kernel, chain, whole, fraction, false,
+                                            &position, &error))
+            << error;
+        for (int axis = 0; axis < 3; ++axis) {
+            EXPECT_EQ(state.position_km[axis], position.position_km[axis]) << "axis " << axis;
+            EXPECT_EQ(0.0, position.velocity_km_per_s[axis]) << "axis " << axis;
+        }
+    }
+}
+
 struct OpenRefusal {
     const char* file;
     const char* reason;

@@ -1,0 +1,99 @@
+#include "propagate/accelerations.hpp"
+
+#include "base/constants.hpp"
+#include "propagate/double_pair.hpp"
+
+namespace orbpos {
+namespace {
+
+constexpr double light_squared = light_au_per_day * light_au_per_day;
+
+// The coordinates of the bodies from first on, as many as V holds.
+template <class V> struct Lanes {
+    V x[3];
+    V v[3];
+};
+
+template <class V>
+Lanes<V> lanes_of(std::size_t count, std::size_t first, const double* x, const double* v) {
+    Lanes<V> lanes;
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+        lanes.x[axis] = load_lanes<V>(x + axis * count + first);
+        lanes.v[axis] = load_lanes<V>(v + axis * count + first);
+    }
+    return lanes;
+}
+
+// The acceleration of the bodies from first on, as many as V holds, that
+// are none of the perturbers but own (-1: none).  The Sun's distance is
+// that of its Newtonian pull, the first of the sum.
+template <class V>
+void accelerate(const PerturberPlaces& places, int own, std::size_t count, std::size_t first,
+                const double* x, const double* v, double* a) {
+    const Lanes<V> body = lanes_of<V>(count, first, x, v);
+    V sum[3] = {};
+    V sun_distance = {};
+    for (int i = 0; i < perturber_count; ++i) {
+        if (i == own) {
+            continue;
+        }
+        V d[3];
+        for (int axis = 0; axis < 3; ++axis) {
+            d[axis] = body.x[axis] - places.position_au[i][axis];
+        }
+        const V distance = sqrt_lanes(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+        if (i == sun_perturber) {
+            sun_distance = distance;
+        }
+        const V pull = -perturbers[i].gm_au3_per_day2 / (distance * distance * distance);
+        for (int axis = 0; axis < 3; ++axis) {
+            sum[axis] += pull * d[axis];
+        }
+    }
+    V r[3];
+    V w[3];
+    for (int axis = 0; axis < 3; ++axis) {
+        r[axis] = body.x[axis] - places.position_au[sun_perturber][axis];
+        w[axis] = body.v[axis] - places.velocity_au_per_day[sun_perturber][axis];
+    }
+    const double gm = de431_gm_sun_au3_per_day2;
+    const V scale = gm / (light_squared * sun_distance * sun_distance * sun_distance);
+    const V radial = 4.0 * gm / sun_distance - (w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);
+    const V along = 4.0 * (r[0] * w[0] + r[1] * w[1] + r[2] * w[2]);
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+        store_lanes(a + axis * count + first,
+                    sum[axis] + scale * (radial * r[axis] + along * w[axis]));
+    }
+}
+
+} // namespace
+
+void perturbed_accelerations(const PerturberPlaces& places, const int* own, std::size_t count,
+                             const double* x, const double* v, double* a) {
+    std::size_t b = 0;
+    while (b < count) {
+        // Two bodies that are no perturbers go together; the Sun is never one.
+        if (b + 1 < count && own[b] < 0 && own[b + 1] < 0) {
+            accelerate<DoublePair>(places, -1, count, b, x, v, a);
+            b += 2;
+        } else {
+            accelerate<double>(places, own[b], count, b, x, v, a);
+            b += 1;
+        }
+    }
+}
+
+void sun_accelerations(std::size_t count, const double* x, double* a) {
+    for (std::size_t b = 0; b < count; ++b) {
+        const double px = x[b];
+        const double py = x[count + b];
+        const double pz = x[2 * count + b];
+        const double r = std::sqrt(px * px + py * py + pz * pz);
+        const double pull = -de431_gm_sun_au3_per_day2 / (r * r * r);
+        a[b] = pull * px;
+        a[count + b] = pull * py;
+        a[2 * count + b] = pull * pz;
+    }
+}
+
+} // namespace orbpos
