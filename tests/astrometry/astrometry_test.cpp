@@ -617,7 +617,12 @@ TEST(SkyGrid, RowsWaitForTheirOrientations) {
             RotationSample b = {};
             observer_grid_samples(ahead, jd1[row], jd2[row], &earth, &a);
             observer_grid_samples(lazy, jd1[row], jd2[row], &earth, &b);
-            ASSERT_EQ(0, std::memcmp(&a, &b, sizeof a)) << row;
+            for (int k = 0; k < 3; ++k) {
+                for (int m = 0; m < 3; ++m) {
+                    ASSERT_EQ(b.npb[k][m], a.npb[k][m]) << row;
+                }
+            }
+            ASSERT_EQ(b.equation_origins_rad, a.equation_origins_rad) << row;
         }
         observer_grid_finish_ahead(computing);
         observer_grid_join_ahead(computing);

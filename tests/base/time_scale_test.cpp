@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
-#include <ctime>
 #include <erfa.h>
 #include <string>
 
@@ -265,8 +265,12 @@ TEST(DateScale, TtDatesRefuseZonesAndTakeNowInTt) {
 }
 
 // The clock's JD, UTC: POSIX time counts 86400 s a day from JD 2440587.5.
+// The clock the program reads (std::time's coarse one may lag it by a few
+// milliseconds across a second's turn).
 double clock_jd() {
-    return 2440587.5 + static_cast<double>(std::time(nullptr)) / 86400;
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    return 2440587.5 + seconds / 86400;
 }
 
 TEST(DateScale, NowIsTheClocksUtcAndItsTt) {
@@ -280,7 +284,7 @@ TEST(DateScale, NowIsTheClocksUtcAndItsTt) {
     ASSERT_TRUE(orbpos::julian_day_in_scale(date.fields, TimeScale::utc, &utc1, &utc2));
     double tt = 0;
     ASSERT_EQ(nullptr, orbpos::read_tt_date_text("now", &tt));
-    const double after = clock_jd() + 1.0 / 86400; // time() truncates to the second
+    const double after = clock_jd() + 1e-3 / 86400;
     EXPECT_EQ(DateForm::now, date.form);
     EXPECT_TRUE(date.fields.utc);
     EXPECT_EQ(0, date.fields.utc_offset_minutes);

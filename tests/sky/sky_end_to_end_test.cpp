@@ -8,10 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <sched.h>
 #include <string>
@@ -366,10 +366,16 @@ TEST_F(Sky, ZonesOffsetsAndNow) {
         EXPECT_EQ(c.err, r.err);
     }
     // A millisecond's margin for the rounding of a Julian Day (40 us here).
-    const double before = 2440587.5 + (static_cast<double>(std::time(nullptr)) - 1e-3) / 86400;
+    // The clock is read as the program reads it: std::time's coarse clock
+    // may lag it by a few milliseconds across a second's turn.
+    const auto unix_seconds = [] {
+        return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    };
+    const double before = 2440587.5 + (unix_seconds() - 1e-3) / 86400;
     const ProcessResult utc = sky({"mars", "now"});
     const ProcessResult tt = sky({"-T", "TT", "mars", "now"});
-    const double after = 2440587.5 + static_cast<double>(std::time(nullptr) + 1) / 86400;
+    const double after = 2440587.5 + (unix_seconds() + 1e-3) / 86400;
     ASSERT_EQ(0, utc.status) << utc.err;
     ASSERT_EQ(0, tt.status) << tt.err;
     const double utc_jd = number(rows_of(utc.out)[0][0]);

@@ -11,11 +11,11 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
-#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -529,10 +529,16 @@ TEST_F(Table, DatesInTtRefuseZonesAndTakeNowInTt) {
         EXPECT_EQ("", r.out);
         EXPECT_EQ(c.err, r.err);
     }
-    // A millisecond's margin for the rounding of a Julian Day (40 us here).
-    const double before = 2440587.5 + (static_cast<double>(std::time(nullptr)) - 1e-3) / 86400;
+    // A millisecond's margin for the rounding of a Julian Day (40 us here),
+    // on the clock the program reads (std::time's coarse one may lag it by
+    // a few milliseconds across a second's turn).
+    const auto unix_seconds = [] {
+        return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    };
+    const double before = 2440587.5 + (unix_seconds() - 1e-3) / 86400;
     const ProcessResult r = table({"mars", "now", "now", "1"});
-    const double after = 2440587.5 + static_cast<double>(std::time(nullptr) + 1) / 86400;
+    const double after = 2440587.5 + (unix_seconds() + 1e-3) / 86400;
     ASSERT_EQ(0, r.status) << r.err;
     const std::vector<std::string> rows = split(r.out.substr(header.size()), '\n');
     ASSERT_EQ(1u, rows.size());
