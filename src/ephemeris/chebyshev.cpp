@@ -81,4 +81,190 @@ void chebyshev_sum(const double* coefficients, int count, double x, double value
     value[2] = c2[0] + x * b2 - b2_next;
 }
 
+namespace {
+
+// Two arguments' recurrences side by side in one register (SSE2 on x86-64):
+// each lane takes the same IEEE operations in the same order as the code
+// for one argument above, so that its sums are those bit for bit.
+using ArgumentPair = double __attribute__((vector_size(2 * sizeof(double))));
+
+ArgumentPair pair_of(const double* x) {
+    return ArgumentPair{x[0], x[1]};
+}
+
+// A recurrence's last two terms in the two lanes: b(k+1) and b(k+2).
+struct Recurrence {
+    ArgumentPair value = {};
+    ArgumentPair next = {};
+};
+
+// One step of b(k) = c(k) + 2x b(k+1) - b(k+2), as above.
+inline void recur(double c, ArgumentPair two_x, Recurrence* b) {
+    const ArgumentPair a = (c - b->next) + two_x * b->value;
+    b->next = b->value;
+    b->value = a;
+}
+
+// Two steps of the recurrence, for c(k) then c(k-1).
+inline void recur_twice(double c, double c_below, ArgumentPair two_x, Recurrence* b) {
+    b->next = (c - b->next) + two_x * b->value;
+    b->value = (c_below - b->value) + two_x * b->next;
+}
+
+// One step of the derivative's d(k) = 2 b(k+1) + 2x d(k+1) - d(k+2), as above.
+inline void recur_derivative(const Recurrence& b, ArgumentPair two_x, Recurrence* d) {
+    const ArgumentPair e = (2.0 * b.value - d->next) + two_x * d->value;
+    d->next = d->value;
+    d->value = e;
+}
+
+// The sum first + x b(1) - b(2) of the two lanes into their rows: the
+// series' sum with first = c(0), its derivative's with d for b and
+// first = b(1).
+inline void put_sums(ArgumentPair first, ArgumentPair x, const Recurrence& b, double (*value)[3],
+                     int axis) {
+    const ArgumentPair sum = first + x * b.value - b.next;
+    value[0][axis] = sum[0];
+    value[1][axis] = sum[1];
+}
+
+ArgumentPair both(double value) {
+    return ArgumentPair{value, value};
+}
+
+// The recurrences are named variables, one a series and pair of
+// arguments, so that they stay in registers (12 of the 16 of SSE2 for
+// four arguments).
+
+// The sums at four arguments from x.
+void sums_of_four(const double* coefficients, int count, const double* x, double (*value)[3]) {
+    const double* c0 = coefficients;
+    const double* c1 = c0 + count;
+    const double* c2 = c1 + count;
+    const ArgumentPair x_a = pair_of(x);
+    const ArgumentPair x_b = pair_of(x + 2);
+    const ArgumentPair two_x_a = x_a + x_a;
+    const ArgumentPair two_x_b = x_b + x_b;
+    Recurrence b0_a;
+    Recurrence b0_b;
+    Recurrence b1_a;
+    Recurrence b1_b;
+    Recurrence b2_a;
+    Recurrence b2_b;
+    int k = count - 1;
+    if (k % 2 == 1) {
+        recur(c0[k], two_x_a, &b0_a);
+        recur(c0[k], two_x_b, &b0_b);
+        recur(c1[k], two_x_a, &b1_a);
+        recur(c1[k], two_x_b, &b1_b);
+        recur(c2[k], two_x_a, &b2_a);
+        recur(c2[k], two_x_b, &b2_b);
+        --k;
+    }
+    // Two steps at a time, the terms trading places instead of moving.
+    for (; k >= 2; k -= 2) {
+        recur_twice(c0[k], c0[k - 1], two_x_a, &b0_a);
+        recur_twice(c0[k], c0[k - 1], two_x_b, &b0_b);
+        recur_twice(c1[k], c1[k - 1], two_x_a, &b1_a);
+        recur_twice(c1[k], c1[k - 1], two_x_b, &b1_b);
+        recur_twice(c2[k], c2[k - 1], two_x_a, &b2_a);
+        recur_twice(c2[k], c2[k - 1], two_x_b, &b2_b);
+    }
+    put_sums(both(c0[0]), x_a, b0_a, value, 0);
+    put_sums(both(c1[0]), x_a, b1_a, value, 1);
+    put_sums(both(c2[0]), x_a, b2_a, value, 2);
+    put_sums(both(c0[0]), x_b, b0_b, value + 2, 0);
+    put_sums(both(c1[0]), x_b, b1_b, value + 2, 1);
+    put_sums(both(c2[0]), x_b, b2_b, value + 2, 2);
+}
+
+// The sums at two arguments from x.
+void sums_of_two(const double* coefficients, int count, const double* x, double (*value)[3]) {
+    const double* c0 = coefficients;
+    const double* c1 = c0 + count;
+    const double* c2 = c1 + count;
+    const ArgumentPair at = pair_of(x);
+    const ArgumentPair two_x = at + at;
+    Recurrence b0;
+    Recurrence b1;
+    Recurrence b2;
+    for (int k = count - 1; k >= 1; --k) {
+        recur(c0[k], two_x, &b0);
+        recur(c1[k], two_x, &b1);
+        recur(c2[k], two_x, &b2);
+    }
+    put_sums(both(c0[0]), at, b0, value, 0);
+    put_sums(both(c1[0]), at, b1, value, 1);
+    put_sums(both(c2[0]), at, b2, value, 2);
+}
+
+// The sums and derivatives at two arguments from x (13 registers).
+void sums_and_derivatives_of_two(const double* coefficients, int count, const double* x,
+                                 double (*value)[3], double (*derivative)[3]) {
+    const double* c0 = coefficients;
+    const double* c1 = c0 + count;
+    const double* c2 = c1 + count;
+    const ArgumentPair at = pair_of(x);
+    const ArgumentPair two_x = at + at;
+    Recurrence b0;
+    Recurrence b1;
+    Recurrence b2;
+    Recurrence d0;
+    Recurrence d1;
+    Recurrence d2;
+    for (int k = count - 1; k >= 1; --k) {
+        recur_derivative(b0, two_x, &d0);
+        recur_derivative(b1, two_x, &d1);
+        recur_derivative(b2, two_x, &d2);
+        recur(c0[k], two_x, &b0);
+        recur(c1[k], two_x, &b1);
+        recur(c2[k], two_x, &b2);
+    }
+    put_sums(both(c0[0]), at, b0, value, 0);
+    put_sums(both(c1[0]), at, b1, value, 1);
+    put_sums(both(c2[0]), at, b2, value, 2);
+    put_sums(b0.value, at, d0, derivative, 0);
+    put_sums(b1.value, at, d1, derivative, 1);
+    put_sums(b2.value, at, d2, derivative, 2);
+}
+
+} // namespace
+
+void chebyshev_sums(const double* coefficients, int count, const double* x, int times,
+                    double (*value)[3]) {
+    int t = 0;
+    for (; t + 4 <= times; t += 4) {
+        sums_of_four(coefficients, count, x + t, value + t);
+    }
+    if (times - t == 3) {
+        // Three as four, the last again: the four take the time of two.
+        const double padded_x[4] = {x[t], x[t + 1], x[t + 2], x[t + 2]};
+        double padded_value[4][3];
+        sums_of_four(coefficients, count, padded_x, padded_value);
+        for (int i = 0; i < 3; ++i) {
+            for (int axis = 0; axis < 3; ++axis) {
+                value[t + i][axis] = padded_value[i][axis];
+            }
+        }
+        return;
+    }
+    for (; t + 2 <= times; t += 2) {
+        sums_of_two(coefficients, count, x + t, value + t);
+    }
+    for (; t < times; ++t) {
+        chebyshev_sum(coefficients, count, x[t], value[t]);
+    }
+}
+
+void chebyshev_sums_and_derivatives(const double* coefficients, int count, const double* x,
+                                    int times, double (*value)[3], double (*derivative)[3]) {
+    int t = 0;
+    for (; t + 2 <= times; t += 2) {
+        sums_and_derivatives_of_two(coefficients, count, x + t, value + t, derivative + t);
+    }
+    for (; t < times; ++t) {
+        chebyshev_sum_and_derivative(coefficients, count, x[t], value[t], derivative[t]);
+    }
+}
+
 } // namespace orbpos

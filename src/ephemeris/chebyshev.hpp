@@ -16,4 +16,16 @@ void chebyshev_sum_and_derivative(const double* coefficients, int count, double 
 // The three sums alone, as chebyshev_sum_and_derivative gives them.
 void chebyshev_sum(const double* coefficients, int count, double x, double value[3]);
 
+// The three sums at each of times arguments x[0..times), bit for bit as
+// chebyshev_sum gives them one at a time; the recurrences of several
+// arguments run side by side, some three times faster than one by one.
+//   value  times rows of the three sums
+void chebyshev_sums(const double* coefficients, int count, const double* x, int times,
+                    double (*value)[3]);
+
+// The sums and derivatives at each of times arguments, bit for bit as
+// chebyshev_sum_and_derivative gives them one at a time.
+void chebyshev_sums_and_derivatives(const double* coefficients, int count, const double* x,
+                                    int times, double (*value)[3], double (*derivative)[3]);
+
 } // namespace orbpos

@@ -302,54 +302,81 @@ bool load_record(const SpkKernel& kernel, int index, SpkSegment* segment, std::i
     return true;
 }
 
-// Adds sign times the segment's state at the instant to state.
-// With_velocity false leaves the velocity out (and 0).
-bool add_segment_state(SpkKernel* kernel, int index, double jd_whole, double jd_fraction,
-                       double t_s, double sign, bool with_velocity, SpkState* state,
-                       std::string* error) {
+// The record of the segment that holds t_s (the first or last for an
+// instant past either end, which the span check then refuses).
+std::int64_t record_at(const SpkSegment& segment, double t_s) {
+    const double place = std::floor((t_s - segment.init_s) / segment.interval_s);
+    const double last_record = static_cast<double>(segment.records - 1);
+    return static_cast<std::int64_t>(std::clamp(place, 0.0, last_record));
+}
+
+// Adds sign times the segment's state at each instant jd_whole +
+// jd_fractions[i] (t_s[i] in seconds past J2000) to states[i]; the
+// instants that fall in one record are evaluated together.
+// With_velocity false leaves the velocities out (and 0).
+bool add_segment_states(SpkKernel* kernel, int index, double jd_whole, const double* jd_fractions,
+                        const double* t_s, int times, double sign, bool with_velocity,
+                        SpkState* states, std::string* error) {
     SpkSegment& segment = kernel->segments[static_cast<std::size_t>(index)];
     if (!segment_readable(segment, index, error)) {
         return false;
     }
-    const double place = std::floor((t_s - segment.init_s) / segment.interval_s);
-    const double last_record = static_cast<double>(segment.records - 1);
-    const std::int64_t record = static_cast<std::int64_t>(std::clamp(place, 0.0, last_record));
-    if (record != segment.cached_record && !load_record(*kernel, index, &segment, record, error)) {
-        return false;
-    }
-    const double* words = segment.cached_words.data();
-    const double midpoint_s = words[0];
-    const double radius_s = words[1];
-    // The offset from the midpoint before the fraction is added, so that the
-    // fraction's digits are not lost in the seconds since J2000.
-    const double offset_s = ((jd_whole - j2000_julian_day) * seconds_per_day - midpoint_s) +
-                            jd_fraction * seconds_per_day;
-    const double x = offset_s / radius_s;
-    if (!(std::fabs(x) <= 1 + record_span_slack)) {
-        *error = segment_label(index) + "record " + std::to_string(record + 1) +
-                 " does not span JD " + shortest(jd_whole + jd_fraction);
-        return false;
-    }
-    double position[3];
-    double velocity[3] = {0, 0, 0};
-    const double* coefficients = words + record_header_words;
-    if (!with_velocity) {
-        chebyshev_sum(coefficients, segment.coefficients, x, position);
-    } else if (segment.type == chebyshev_position_type) {
-        double derivative[3];
-        chebyshev_sum_and_derivative(coefficients, segment.coefficients, x, position, derivative);
-        for (int axis = 0; axis < 3; ++axis) {
-            velocity[axis] = derivative[axis] / radius_s;
+    int first = 0;
+    while (first < times) {
+        const std::int64_t record = record_at(segment, t_s[first]);
+        int end = first + 1;
+        while (end < times && record_at(segment, t_s[end]) == record) {
+            ++end;
         }
-    } else {
-        chebyshev_sum(coefficients, segment.coefficients, x, position);
-        const double* velocity_coefficients =
-            coefficients + static_cast<std::ptrdiff_t>(3) * segment.coefficients;
-        chebyshev_sum(velocity_coefficients, segment.coefficients, x, velocity);
-    }
-    for (int axis = 0; axis < 3; ++axis) {
-        state->position_km[axis] += sign * position[axis];
-        state->velocity_km_per_s[axis] += sign * velocity[axis];
+        if (record != segment.cached_record &&
+            !load_record(*kernel, index, &segment, record, error)) {
+            return false;
+        }
+        const double* words = segment.cached_words.data();
+        const double midpoint_s = words[0];
+        const double radius_s = words[1];
+        double x[spk_instants_max];
+        for (int i = first; i < end; ++i) {
+            // The offset from the midpoint before the fraction is added, so that
+            // the fraction's digits are not lost in the seconds since J2000.
+            const double offset_s = ((jd_whole - j2000_julian_day) * seconds_per_day - midpoint_s) +
+                                    jd_fractions[i] * seconds_per_day;
+            x[i - first] = offset_s / radius_s;
+            if (!(std::fabs(x[i - first]) <= 1 + record_span_slack)) {
+                *error = segment_label(index) + "record " + std::to_string(record + 1) +
+                         " does not span JD " + shortest(jd_whole + jd_fractions[i]);
+                return false;
+            }
+        }
+        const int group = end - first;
+        double position[spk_instants_max][3];
+        double velocity[spk_instants_max][3] = {};
+        const double* coefficients = words + record_header_words;
+        if (!with_velocity) {
+            chebyshev_sums(coefficients, segment.coefficients, x, group, position);
+        } else if (segment.type == chebyshev_position_type) {
+            double derivative[spk_instants_max][3];
+            chebyshev_sums_and_derivatives(coefficients, segment.coefficients, x, group, position,
+                                           derivative);
+            for (int i = 0; i < group; ++i) {
+                for (int axis = 0; axis < 3; ++axis) {
+                    velocity[i][axis] = derivative[i][axis] / radius_s;
+                }
+            }
+        } else {
+            chebyshev_sums(coefficients, segment.coefficients, x, group, position);
+            const double* velocity_coefficients =
+                coefficients + static_cast<std::ptrdiff_t>(3) * segment.coefficients;
+            chebyshev_sums(velocity_coefficients, segment.coefficients, x, group, velocity);
+        }
+        for (int i = 0; i < group; ++i) {
+            SpkState& state = states[first + i];
+            for (int axis = 0; axis < 3; ++axis) {
+                state.position_km[axis] += sign * position[i][axis];
+                state.velocity_km_per_s[axis] += sign * velocity[i][axis];
+            }
+        }
+        first = end;
     }
     return true;
 }
@@ -478,23 +505,36 @@ bool spk_chain(const SpkKernel& kernel, int target, int center, double tdb_jd_wh
 bool spk_chain_state(SpkKernel* kernel, const SpkChain& chain, double tdb_jd_whole,
                      double tdb_jd_fraction, bool with_velocity, SpkState* state,
                      std::string* error) {
-    *state = SpkState{};
-    if (chain.links == 0) {
-        return true;
+    return spk_chain_states(kernel, chain, tdb_jd_whole, &tdb_jd_fraction, 1, with_velocity, state,
+                            error);
+}
+
+bool spk_chain_states(SpkKernel* kernel, const SpkChain& chain, double tdb_jd_whole,
+                      const double* tdb_jd_fractions, int times, bool with_velocity,
+                      SpkState* states, std::string* error) {
+    if (times < 1 || times > spk_instants_max) {
+        *error = "the number of instants is outside 1.." + std::to_string(spk_instants_max);
+        return false;
     }
-    const double t_s = tdb_seconds(tdb_jd_whole, tdb_jd_fraction);
+    double t_s[spk_instants_max];
+    for (int i = 0; i < times; ++i) {
+        states[i] = SpkState{};
+        t_s[i] = tdb_seconds(tdb_jd_whole, tdb_jd_fractions[i]);
+    }
     for (int i = 0; i < chain.links; ++i) {
         const SpkChainLink& link = chain.link[i];
-        if (!add_segment_state(kernel, link.segment, tdb_jd_whole, tdb_jd_fraction, t_s, link.sign,
-                               with_velocity, state, error)) {
+        if (!add_segment_states(kernel, link.segment, tdb_jd_whole, tdb_jd_fractions, t_s, times,
+                                link.sign, with_velocity, states, error)) {
             return false;
         }
     }
-    if (!finite_state(*state)) {
-        *error = "the state of body " + std::to_string(chain.target) + " relative to " +
-                 std::to_string(chain.center) + " at JD " +
-                 shortest(tdb_jd_whole + tdb_jd_fraction) + " is not finite";
-        return false;
+    for (int i = 0; i < times; ++i) {
+        if (!finite_state(states[i])) {
+            *error = "the state of body " + std::to_string(chain.target) + " relative to " +
+                     std::to_string(chain.center) + " at JD " +
+                     shortest(tdb_jd_whole + tdb_jd_fractions[i]) + " is not finite";
+            return false;
+        }
     }
     return true;
 }

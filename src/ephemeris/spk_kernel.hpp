@@ -107,6 +107,20 @@ bool spk_chain_state(SpkKernel* kernel, const SpkChain& chain, double tdb_jd_who
                      double tdb_jd_fraction, bool with_velocity, SpkState* state,
                      std::string* error);
 
+// At most this many instants in one call of spk_chain_states.
+inline constexpr int spk_instants_max = 8;
+
+// The states a chain gives at times instants tdb_jd_whole +
+// tdb_jd_fractions[i] (1..spk_instants_max of them), bit for bit as
+// spk_chain_state gives them one at a time; the instants that fall in one
+// record are evaluated together, some three times faster.
+//   states  filled with times states
+// Returns false with spk_chain_state's reasons, for the first instant or
+// record in the order they are read.
+bool spk_chain_states(SpkKernel* kernel, const SpkChain& chain, double tdb_jd_whole,
+                      const double* tdb_jd_fractions, int times, bool with_velocity,
+                      SpkState* states, std::string* error);
+
 // Whether spk_state can give target relative to center at every instant of
 // [first_tdb_jd, last_tdb_jd] (TDB Julian Days) from the kernel's segments,
 // their types and frames; the records themselves are checked only when read.

@@ -270,6 +270,145 @@ TEST_F(SpkKernelTest, AChainFoundApartGivesTheHandValues) {
     }
 }
 
+// The rows of expected_states.txt of one body relative to another, in the
+// file's order: their instants as days after start_jd and their states.
+struct ExpectedRow {
+    double days_after_start;
+    double state[6];
+};
+
+std::vector<ExpectedRow> expected_rows(const std::string& table, const std::string& kernel,
+                                       int target, int center) {
+    std::ifstream lines(table);
+    std::vector<ExpectedRow> rows;
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::string file;
+        int row_target = 0;
+        int row_center = 0;
+        double whole = 0;
+        double fraction = 0;
+        ExpectedRow row{};
+        fields >> file >> row_target >> row_center >> whole >> fraction;
+        for (double& value : row.state) {
+            fields >> value;
+        }
+        if (file == kernel && row_target == target && row_center == center) {
+            // Whole days and sixteenths: the sum is exact.
+            row.days_after_start = (whole - start_jd) + fraction;
+            rows.push_back(row);
+        }
+    }
+    return rows;
+}
+
+struct SeveralInstantsCase {
+    const char* file;
+    bool with_velocity;
+    const char* why;
+};
+
+const SeveralInstantsCase several_instants_cases[] = {
+    {"planets_le.bsp", true, "type 2: the velocities from the derivatives, two instants at once"},
+    {"planets_le.bsp", false, "type 2: positions, four instants at once"},
+    {"type3_be.bsp", true, "type 3: the velocities from their own series"},
+    {"type3_le.bsp", false, "type 3: positions"},
+};
+
+// The Earth about the Earth-Moon barycentre at every run of 1 to 8
+// consecutive rows (eight of them in one record, the others in three
+// more): every grouping of instants by record and every lane count.
+TEST_F(SpkKernelTest, SeveralInstantsAtOnceGiveTheWritersStatesAndTheSingleReadsBits) {
+    for (const SeveralInstantsCase& c : several_instants_cases) {
+        SCOPED_TRACE(c.why);
+        OpenKernel kernel(path(c.file));
+        ASSERT_TRUE(kernel.opened) << kernel.error;
+        const std::vector<ExpectedRow> rows =
+            expected_rows(path("expected_states.txt"), c.file, 399, 3);
+        ASSERT_EQ(11u, rows.size());
+        orbpos::SpkChain chain{};
+        std::string error;
+        ASSERT_TRUE(orbpos::spk_chain(kernel.kernel, 399, 3, start_jd, 1.0, &chain, &error))
+            << error;
+        for (int times = 1; times <= orbpos::spk_instants_max; ++times) {
+            for (std::size_t first = 0; first + times <= rows.size(); ++first) {
+                SCOPED_TRACE(std::to_string(times) + " instants from row " + std::to_string(first));
+                double fractions[orbpos::spk_instants_max];
+                for (int i = 0; i < times; ++i) {
+                    fractions[i] = rows[first + i].days_after_start;
+                }
+                orbpos::SpkState states[orbpos::spk_instants_max];
+                ASSERT_TRUE(orbpos::spk_chain_states(&kernel.kernel, chain, start_jd, fractions,
+                                                     times, c.with_velocity, states, &error))
+                    << error;
+                for (int i = 0; i < times; ++i) {
+                    orbpos::SpkState single{};
+                    ASSERT_TRUE(orbpos::spk_chain_state(&kernel.kernel, chain, start_jd,
+                                                        fractions[i], c.with_velocity, &single,
+                                                        &error))
+                        << error;
+                    const double* expected = rows[first + i].state;
+                    const double scale = std::hypot(expected[0], expected[1], expected[2]);
+                    for (int axis = 0; axis < 3; ++axis) {
+                        EXPECT_NEAR(expected[axis], states[i].position_km[axis], 1e-13 * scale);
+                        EXPECT_EQ(single.position_km[axis], states[i].position_km[axis]);
+                        EXPECT_EQ(single.velocity_km_per_s[axis],
+                                  states[i].velocity_km_per_s[axis]);
+                    }
+                    if (c.with_velocity) {
+                        expect_state_near(expected, states[i], 1e-13);
+                    }
+                }
+            }
+        }
+    }
+}
+
+struct SeveralInstantsRefusal {
+    const char* file;
+    int times;
+    double days_after_start[2];
+    const char* reason;
+    const char* why;
+};
+
+const SeveralInstantsRefusal several_instants_refusals[] = {
+    {"planets_le.bsp", 0, {}, "the number of instants is outside 1..8", "no instant"},
+    {"planets_le.bsp", 9, {}, "the number of instants is outside 1..8", "more than the lanes"},
+    {"coefficient_inf.bsp",
+     2,
+     {3, 9.5},
+     "segment 2: record 2 holds a value that is not finite",
+     "the second instant in a damaged record"},
+    {"planets_le.bsp",
+     2,
+     {3, 65},
+     "segment 2: record 8 does not span JD 2451601.5",
+     "the second instant past the segment's end"},
+};
+
+TEST_F(SpkKernelTest, SeveralInstantsThatCannotBeGivenAreRefused) {
+    for (const SeveralInstantsRefusal& c : several_instants_refusals) {
+        SCOPED_TRACE(c.why);
+        OpenKernel kernel(path(c.file));
+        ASSERT_TRUE(kernel.opened) << kernel.error;
+        orbpos::SpkChain chain{};
+        std::string error;
+        ASSERT_TRUE(orbpos::spk_chain(kernel.kernel, 399, 3, start_jd, 1.0, &chain, &error))
+            << error;
+        // Room for more than the most, so that a count past it cannot read out of bounds.
+        double fractions[16] = {};
+        for (int i = 0; i < 2; ++i) {
+            fractions[i] = c.days_after_start[i];
+        }
+        orbpos::SpkState states[16];
+        EXPECT_FALSE(orbpos::spk_chain_states(&kernel.kernel, chain, start_jd, fractions, c.times,
+                                              true, states, &error));
+        EXPECT_EQ(c.reason, error);
+    }
+}
+
 struct OpenRefusal {
     const char* file;
     const char* reason;
