@@ -212,4 +212,58 @@ TEST(OwnPerturber, ByNumberOrName) {
     }
 }
 
+// The perturbers' positions at several instants at once must be those read
+// one at a time, bit for bit: the propagation's results may not depend on
+// how the places are read.
+struct SeveralInstantsCase {
+    double first_days; // after epoch_jd
+    double spacing_days;
+    const char* why;
+};
+constexpr SeveralInstantsCase several_instants_cases[] = {
+    {0.3, 0.01, "within one record of every segment"},
+    {1.0, 4.5, "across the Moon's and the Earth's record seams (27.55 days)"},
+    {60.0, 7.0, "across Mercury's seam (88 days) in mid-run"},
+    {-20.0, -3.0, "going back in time"},
+};
+
+TEST_F(KernelFixture, PositionsAtSeveralInstantsAreThoseReadOneAtATime) {
+    for (const SeveralInstantsCase& c : several_instants_cases) {
+        for (int times = 1; times <= orbpos::spk_instants_max; ++times) {
+            SCOPED_TRACE(std::string(c.why) + ", " + std::to_string(times) + " instants");
+            orbpos::PerturberReader together = orbpos::perturber_reader(&kernel);
+            orbpos::PerturberReader apart = orbpos::perturber_reader(&kernel);
+            double fractions[orbpos::spk_instants_max];
+            orbpos::PerturberPlaces places[orbpos::spk_instants_max];
+            orbpos::PerturberPlaces* into[orbpos::spk_instants_max];
+            for (int t = 0; t < times; ++t) {
+                fractions[t] = c.first_days + t * c.spacing_days;
+                into[t] = &places[t];
+            }
+            std::string error;
+            // The first read finds the chains one at a time, the next together.
+            for (int read = 0; read < 2; ++read) {
+                ASSERT_TRUE(orbpos::perturber_positions_at(&together, epoch_jd, fractions, times,
+                                                           into, &error))
+                    << error;
+            }
+            for (int t = 0; t < times; ++t) {
+                orbpos::PerturberPlaces single{};
+                ASSERT_TRUE(
+                    orbpos::perturber_positions(&apart, epoch_jd, fractions[t], &single, &error))
+                    << error;
+                for (int i = 0; i < orbpos::perturber_count; ++i) {
+                    for (int axis = 0; axis < 3; ++axis) {
+                        EXPECT_EQ(single.position_au[i][axis], places[t].position_au[i][axis])
+                            << orbpos::perturbers[i].name << ", instant " << t;
+                        EXPECT_EQ(single.velocity_au_per_day[i][axis],
+                                  places[t].velocity_au_per_day[i][axis])
+                            << orbpos::perturbers[i].name << ", instant " << t;
+                    }
+                }
+            }
+        }
+    }
+}
+
 } // namespace
