@@ -1,5 +1,7 @@
 #include "ephemeris/chebyshev.hpp"
 
+#include <cstddef>
+
 namespace orbpos {
 
 // With b(k) = c(k) + 2x b(k+1) - b(k+2) from the top down, the sum is
@@ -228,6 +230,43 @@ void sums_and_derivatives_of_two(const double* coefficients, int count, const do
     put_sums(b2.value, at, d2, derivative, 2);
 }
 
+// One step of b(k) = c(k) + 2x b(k+1) - b(k+2), each lane its own c(k).
+inline void recur_pair(ArgumentPair c, ArgumentPair two_x, Recurrence* b) {
+    const ArgumentPair a = (c - b->next) + two_x * b->value;
+    b->next = b->value;
+    b->value = a;
+}
+
+// Two triples of series side by side.  Past the shorter's last
+// coefficient its lane takes 0: leading zeros leave a recurrence at +0,
+// so that the shorter series' sum is its own bit for bit.
+struct PairedSeries {
+    const double* series[2][3];
+    int least, most; // the shorter and the longer count
+    int longer;      // which of the two is the longer
+    // c(k) of both lanes' series of the axis; both false: only the longer has one.
+    ArgumentPair coefficient(int axis, int k, bool both) const {
+        if (both) {
+            return ArgumentPair{series[0][axis][k], series[1][axis][k]};
+        }
+        const double c = series[longer][axis][k];
+        return longer == 0 ? ArgumentPair{c, 0.0} : ArgumentPair{0.0, c};
+    }
+};
+
+PairedSeries paired_series(const double* const coefficients[2], const int count[2]) {
+    PairedSeries paired = {};
+    for (int i = 0; i < 2; ++i) {
+        for (int axis = 0; axis < 3; ++axis) {
+            paired.series[i][axis] = coefficients[i] + static_cast<std::ptrdiff_t>(axis) * count[i];
+        }
+    }
+    paired.longer = count[1] > count[0] ? 1 : 0;
+    paired.most = count[paired.longer];
+    paired.least = count[1 - paired.longer];
+    return paired;
+}
+
 } // namespace
 
 void chebyshev_sums(const double* coefficients, int count, const double* x, int times,
@@ -265,6 +304,58 @@ void chebyshev_sums_and_derivatives(const double* coefficients, int count, const
     for (; t < times; ++t) {
         chebyshev_sum_and_derivative(coefficients, count, x[t], value[t], derivative[t]);
     }
+}
+
+void chebyshev_sum_of_two(const double* const coefficients[2], const int count[2],
+                          const double x[2], double value[2][3]) {
+    const PairedSeries series = paired_series(coefficients, count);
+    const ArgumentPair at = pair_of(x);
+    const ArgumentPair two_x = at + at;
+    Recurrence b0;
+    Recurrence b1;
+    Recurrence b2;
+    const auto step = [&](int k, bool both) {
+        recur_pair(series.coefficient(0, k, both), two_x, &b0);
+        recur_pair(series.coefficient(1, k, both), two_x, &b1);
+        recur_pair(series.coefficient(2, k, both), two_x, &b2);
+    };
+    for (int k = series.most - 1; k >= 1; --k) {
+        step(k, k < series.least);
+    }
+    put_sums(series.coefficient(0, 0, true), at, b0, value, 0);
+    put_sums(series.coefficient(1, 0, true), at, b1, value, 1);
+    put_sums(series.coefficient(2, 0, true), at, b2, value, 2);
+}
+
+void chebyshev_sum_and_derivative_of_two(const double* const coefficients[2], const int count[2],
+                                         const double x[2], double value[2][3],
+                                         double derivative[2][3]) {
+    const PairedSeries series = paired_series(coefficients, count);
+    const ArgumentPair at = pair_of(x);
+    const ArgumentPair two_x = at + at;
+    Recurrence b0;
+    Recurrence b1;
+    Recurrence b2;
+    Recurrence d0;
+    Recurrence d1;
+    Recurrence d2;
+    const auto step = [&](int k, bool both) {
+        recur_derivative(b0, two_x, &d0);
+        recur_derivative(b1, two_x, &d1);
+        recur_derivative(b2, two_x, &d2);
+        recur_pair(series.coefficient(0, k, both), two_x, &b0);
+        recur_pair(series.coefficient(1, k, both), two_x, &b1);
+        recur_pair(series.coefficient(2, k, both), two_x, &b2);
+    };
+    for (int k = series.most - 1; k >= 1; --k) {
+        step(k, k < series.least);
+    }
+    put_sums(series.coefficient(0, 0, true), at, b0, value, 0);
+    put_sums(series.coefficient(1, 0, true), at, b1, value, 1);
+    put_sums(series.coefficient(2, 0, true), at, b2, value, 2);
+    put_sums(b0.value, at, d0, derivative, 0);
+    put_sums(b1.value, at, d1, derivative, 1);
+    put_sums(b2.value, at, d2, derivative, 2);
 }
 
 } // namespace orbpos

@@ -28,4 +28,16 @@ void chebyshev_sums(const double* coefficients, int count, const double* x, int 
 void chebyshev_sums_and_derivatives(const double* coefficients, int count, const double* x,
                                     int times, double (*value)[3], double (*derivative)[3]);
 
+// Two triples of series, each at its own argument, side by side: the sums
+// (and derivatives) of each bit for bit as chebyshev_sum (and
+// chebyshev_sum_and_derivative) gives them, in about the time of one.
+//   coefficients  each triple's 3 * count[i] coefficients, as above
+//   count         each triple's coefficients per series, at least 1; they may differ
+//   x             each triple's argument
+void chebyshev_sum_of_two(const double* const coefficients[2], const int count[2],
+                          const double x[2], double value[2][3]);
+void chebyshev_sum_and_derivative_of_two(const double* const coefficients[2], const int count[2],
+                                         const double x[2], double value[2][3],
+                                         double derivative[2][3]);
+
 } // namespace orbpos

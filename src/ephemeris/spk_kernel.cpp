@@ -391,6 +391,122 @@ bool finite_state(const SpkState& state) {
     return true;
 }
 
+// One segment's share of a state at an instant: its record's series at
+// the record's normalised time.
+struct SegmentTerm {
+    const double* coefficients; // the record's, after its midpoint and radius
+    int count;                  // coefficients per series
+    int type;                   // 2 or 3
+    double x;                   // the normalised time
+    double radius_s;
+    double position[3];
+    double velocity[3];
+};
+
+// The term of a segment at t_s, its record read as add_segment_states
+// reads it; false when the segment or record cannot be read or the record
+// does not span the instant (add_segment_states tells why).
+bool segment_term(SpkKernel* kernel, int index, double jd_whole, double jd_fraction, double t_s,
+                  SegmentTerm* term) {
+    SpkSegment& segment = kernel->segments[static_cast<std::size_t>(index)];
+    std::string ignored;
+    if (!segment_readable(segment, index, &ignored)) {
+        return false;
+    }
+    const std::int64_t record = record_at(segment, t_s);
+    if (record != segment.cached_record &&
+        !load_record(*kernel, index, &segment, record, &ignored)) {
+        return false;
+    }
+    const double* words = segment.cached_words.data();
+    const double offset_s = ((jd_whole - j2000_julian_day) * seconds_per_day - words[0]) +
+                            jd_fraction * seconds_per_day;
+    term->x = offset_s / words[1];
+    if (!(std::fabs(term->x) <= 1 + record_span_slack)) {
+        return false;
+    }
+    term->coefficients = words + record_header_words;
+    term->count = segment.coefficients;
+    term->type = segment.type;
+    term->radius_s = words[1];
+    return true;
+}
+
+// The positions (and velocities) of terms [first, first + n), n 1 or 2 of
+// the same type, the two side by side; as add_segment_states computes them.
+void evaluate_terms(SegmentTerm* terms, int n, bool with_velocity) {
+    SegmentTerm& a = terms[0];
+    SegmentTerm& b = terms[n - 1];
+    const double* coefficients[2] = {a.coefficients, b.coefficients};
+    const int count[2] = {a.count, b.count};
+    const double x[2] = {a.x, b.x};
+    double position[2][3];
+    double velocity[2][3] = {};
+    if (!with_velocity) {
+        chebyshev_sum_of_two(coefficients, count, x, position);
+    } else if (a.type == chebyshev_position_type) {
+        double derivative[2][3];
+        chebyshev_sum_and_derivative_of_two(coefficients, count, x, position, derivative);
+        for (int axis = 0; axis < 3; ++axis) {
+            velocity[0][axis] = derivative[0][axis] / a.radius_s;
+            velocity[1][axis] = derivative[1][axis] / b.radius_s;
+        }
+    } else {
+        chebyshev_sum_of_two(coefficients, count, x, position);
+        const double* velocity_coefficients[2] = {
+            a.coefficients + static_cast<std::ptrdiff_t>(3) * a.count,
+            b.coefficients + static_cast<std::ptrdiff_t>(3) * b.count};
+        chebyshev_sum_of_two(velocity_coefficients, count, x, velocity);
+    }
+    for (int i = 0; i < n; ++i) {
+        for (int axis = 0; axis < 3; ++axis) {
+            terms[i].position[axis] = position[i][axis];
+            terms[i].velocity[axis] = velocity[i][axis];
+        }
+    }
+}
+
+// spk_chains_state's work where every segment and record can be read and
+// the links fit; false otherwise (the reason then left to the one by one
+// reading).
+bool chains_state_paired(SpkKernel* kernel, const SpkChain* chains, int count, double jd_whole,
+                         double jd_fraction, bool with_velocity, SpkState* states) {
+    constexpr int most_terms = 64;
+    SegmentTerm terms[most_terms];
+    const double t_s = tdb_seconds(jd_whole, jd_fraction);
+    int n = 0;
+    for (int c = 0; c < count; ++c) {
+        for (int i = 0; i < chains[c].links; ++i) {
+            if (n == most_terms || !segment_term(kernel, chains[c].link[i].segment, jd_whole,
+                                                 jd_fraction, t_s, &terms[n])) {
+                return false;
+            }
+            ++n;
+        }
+    }
+    for (int i = 0; i < n;) {
+        const bool pair = i + 1 < n && (!with_velocity || terms[i].type == terms[i + 1].type);
+        evaluate_terms(terms + i, pair ? 2 : 1, with_velocity);
+        i += pair ? 2 : 1;
+    }
+    int term = 0;
+    for (int c = 0; c < count; ++c) {
+        SpkState& state = states[c];
+        state = SpkState{};
+        for (int i = 0; i < chains[c].links; ++i, ++term) {
+            const double sign = chains[c].link[i].sign;
+            for (int axis = 0; axis < 3; ++axis) {
+                state.position_km[axis] += sign * terms[term].position[axis];
+                state.velocity_km_per_s[axis] += sign * terms[term].velocity[axis];
+            }
+        }
+        if (!finite_state(state)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Whether every segment the chains use at the instant can be read.
 bool chain_readable(const SpkKernel& kernel, int target, int center, double t_s) {
     CentreChain from_target{};
@@ -533,6 +649,23 @@ bool spk_chain_states(SpkKernel* kernel, const SpkChain& chain, double tdb_jd_wh
             *error = "the state of body " + std::to_string(chain.target) + " relative to " +
                      std::to_string(chain.center) + " at JD " +
                      shortest(tdb_jd_whole + tdb_jd_fractions[i]) + " is not finite";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool spk_chains_state(SpkKernel* kernel, const SpkChain* chains, int count, double tdb_jd_whole,
+                      double tdb_jd_fraction, bool with_velocity, SpkState* states,
+                      std::string* error) {
+    if (chains_state_paired(kernel, chains, count, tdb_jd_whole, tdb_jd_fraction, with_velocity,
+                            states)) {
+        return true;
+    }
+    // One by one, for the reason of the first chain that fails.
+    for (int c = 0; c < count; ++c) {
+        if (!spk_chain_state(kernel, chains[c], tdb_jd_whole, tdb_jd_fraction, with_velocity,
+                             &states[c], error)) {
             return false;
         }
     }

@@ -121,6 +121,15 @@ bool spk_chain_states(SpkKernel* kernel, const SpkChain& chain, double tdb_jd_wh
                       const double* tdb_jd_fractions, int times, bool with_velocity,
                       SpkState* states, std::string* error);
 
+// The states of chains[0..count) at one instant, bit for bit as
+// spk_chain_state gives each; their segments' series are evaluated two at
+// a time, in about half the time.
+//   states  filled with count states
+// Returns false with spk_chain_state's reason for the first chain that fails.
+bool spk_chains_state(SpkKernel* kernel, const SpkChain* chains, int count, double tdb_jd_whole,
+                      double tdb_jd_fraction, bool with_velocity, SpkState* states,
+                      std::string* error);
+
 // Whether spk_state can give target relative to center at every instant of
 // [first_tdb_jd, last_tdb_jd] (TDB Julian Days) from the kernel's segments,
 // their types and frames; the records themselves are checked only when read.

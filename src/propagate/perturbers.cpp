@@ -2,6 +2,7 @@
 
 #include "base/constants.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -144,7 +145,34 @@ bool places_of(PerturberReader* reader, double tdb_jd_whole, double tdb_jd_fract
         return false;
     }
     PerturberPlaces* at[1] = {places};
-    return places_from_chains(reader, tdb_jd_whole, &tdb_jd_fraction, 1, velocities, at, error);
+    if (!velocities) {
+        return places_from_chains(reader, tdb_jd_whole, &tdb_jd_fraction, 1, false, at, error);
+    }
+    // Every chain with its velocity: all at once, their segments two at a time.
+    SpkChain chains[perturber_count + 1];
+    chains[0] = reader->earth_moon;
+    std::copy(reader->chains, reader->chains + perturber_count, chains + 1);
+    SpkState states[perturber_count + 1];
+    if (!spk_chains_state(reader->kernel, chains, perturber_count + 1, tdb_jd_whole,
+                          tdb_jd_fraction, true, states, error)) {
+        return false;
+    }
+    const SpkState& earth_moon = states[0];
+    const SpkState& sun = states[1 + sun_perturber];
+    for (int i = 0; i < perturber_count; ++i) {
+        const SpkState& state = states[1 + i];
+        const SpkState* centre = kernel_centre[i] == naif_sun          ? &sun
+                                 : kernel_centre[i] == naif_earth_moon ? &earth_moon
+                                                                       : nullptr;
+        for (int axis = 0; axis < 3; ++axis) {
+            const double from_centre = centre != nullptr ? centre->position_km[axis] : 0.0;
+            const double moving = centre != nullptr ? centre->velocity_km_per_s[axis] : 0.0;
+            places->position_au[i][axis] = (state.position_km[axis] + from_centre) * au_per_km;
+            places->velocity_au_per_day[i][axis] =
+                (state.velocity_km_per_s[axis] + moving) * au_per_day_per_km_per_s;
+        }
+    }
+    return true;
 }
 
 } // namespace

@@ -409,6 +409,78 @@ TEST_F(SpkKernelTest, SeveralInstantsThatCannotBeGivenAreRefused) {
     }
 }
 
+// The chains of every row of expected_states.txt, read all at once at each
+// row's instant: the row's own against the writer's state, every chain
+// bit for bit against its reading alone.
+TEST_F(SpkKernelTest, ManyChainsAtOnceGiveTheWritersStatesAndTheSingleReadsBits) {
+    struct Body {
+        int target, center;
+    };
+    const Body bodies[] = {{399, 3}, {3, 0},     {301, 3},       {10, 0}, {2000001, 10},
+                           {399, 0}, {301, 399}, {2000001, 399}, {0, 301}};
+    constexpr int count = sizeof bodies / sizeof bodies[0];
+    for (const char* file : {"planets_le.bsp", "planets_be.bsp", "type3_le.bsp", "type3_be.bsp"}) {
+        OpenKernel kernel(path(file));
+        ASSERT_TRUE(kernel.opened) << kernel.error;
+        for (int row_body = 0; row_body < count; ++row_body) {
+            const Body& body = bodies[row_body];
+            for (const ExpectedRow& row :
+                 expected_rows(path("expected_states.txt"), file, body.target, body.center)) {
+                SCOPED_TRACE(std::string(file) + " " + std::to_string(body.target) + " " +
+                             std::to_string(body.center) + " at day " +
+                             std::to_string(row.days_after_start));
+                std::string error;
+                orbpos::SpkChain chains[count];
+                for (int c = 0; c < count; ++c) {
+                    ASSERT_TRUE(orbpos::spk_chain(kernel.kernel, bodies[c].target, bodies[c].center,
+                                                  start_jd, row.days_after_start, &chains[c],
+                                                  &error))
+                        << error;
+                }
+                for (const bool with_velocity : {true, false}) {
+                    orbpos::SpkState states[count];
+                    ASSERT_TRUE(orbpos::spk_chains_state(&kernel.kernel, chains, count, start_jd,
+                                                         row.days_after_start, with_velocity,
+                                                         states, &error))
+                        << error;
+                    if (with_velocity) {
+                        expect_state_near(row.state, states[row_body], 1e-13);
+                    }
+                    for (int c = 0; c < count; ++c) {
+                        orbpos::SpkState single{};
+                        ASSERT_TRUE(orbpos::spk_chain_state(&kernel.kernel, chains[c], start_jd,
+                                                            row.days_after_start, with_velocity,
+                                                            &single, &error))
+                            << error;
+                        for (int axis = 0; axis < 3; ++axis) {
+                            EXPECT_EQ(single.position_km[axis], states[c].position_km[axis])
+                                << "chain " << c;
+                            EXPECT_EQ(single.velocity_km_per_s[axis],
+                                      states[c].velocity_km_per_s[axis])
+                                << "chain " << c;
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+// A damaged record in one of the chains read at once: the reason is the
+// one reading that chain alone gives.
+TEST_F(SpkKernelTest, ManyChainsAtOnceRefuseADamagedRecordWithItsReason) {
+    OpenKernel kernel(path("coefficient_inf.bsp"));
+    ASSERT_TRUE(kernel.opened) << kernel.error;
+    std::string error;
+    orbpos::SpkChain chains[2];
+    ASSERT_TRUE(orbpos::spk_chain(kernel.kernel, 10, 0, start_jd, 9.5, &chains[0], &error));
+    ASSERT_TRUE(orbpos::spk_chain(kernel.kernel, 399, 3, start_jd, 9.5, &chains[1], &error));
+    orbpos::SpkState states[2];
+    EXPECT_FALSE(
+        orbpos::spk_chains_state(&kernel.kernel, chains, 2, start_jd, 9.5, true, states, &error));
+    EXPECT_EQ("segment 2: record 2 holds a value that is not finite", error);
+}
+
 struct OpenRefusal {
     const char* file;
     const char* reason;

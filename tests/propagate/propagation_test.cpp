@@ -266,4 +266,40 @@ TEST_F(KernelFixture, PositionsAtSeveralInstantsAreThoseReadOneAtATime) {
     }
 }
 
+// The perturbers' chains read all at once, their segments' series two at
+// a time though their degrees differ (8 to 27), must be those read one at
+// a time, bit for bit.
+TEST_F(KernelFixture, ThePerturbersChainsAtOnceAreThoseReadOneAtATime) {
+    constexpr int count = orbpos::perturber_count + 1;
+    for (const double days : {0.0, 13.37, 400.25, -3000.5}) {
+        SCOPED_TRACE(days);
+        orbpos::SpkChain chains[count];
+        std::string error;
+        for (int c = 0; c < count; ++c) {
+            // Every perturber about the barycentre (two segments for Mercury, the
+            // Moon, the asteroids), and the Earth-Moon barycentre.
+            const int target = c < orbpos::perturber_count ? orbpos::perturbers[c].naif_id : 3;
+            ASSERT_TRUE(orbpos::spk_chain(kernel, target, 0, epoch_jd, days, &chains[c], &error))
+                << error;
+        }
+        for (const bool with_velocity : {true, false}) {
+            orbpos::SpkState states[count];
+            ASSERT_TRUE(orbpos::spk_chains_state(&kernel, chains, count, epoch_jd, days,
+                                                 with_velocity, states, &error))
+                << error;
+            for (int c = 0; c < count; ++c) {
+                orbpos::SpkState single{};
+                ASSERT_TRUE(orbpos::spk_chain_state(&kernel, chains[c], epoch_jd, days,
+                                                    with_velocity, &single, &error))
+                    << error;
+                for (int axis = 0; axis < 3; ++axis) {
+                    EXPECT_EQ(single.position_km[axis], states[c].position_km[axis]) << c;
+                    EXPECT_EQ(single.velocity_km_per_s[axis], states[c].velocity_km_per_s[axis])
+                        << c;
+                }
+            }
+        }
+    }
+}
+
 } // namespace
