@@ -81,9 +81,18 @@ void accelerate_one(const PerturberPlaces& places, int own, std::size_t count, s
     for (int i = 0; i < perturber_count; i += 2) {
         const double(&p)[3] = places.position_au[i];
         const double(&q)[3] = places.position_au[i + 1];
-        const DoublePair dx = {body.x[0] - p[0], body.x[0] - q[0]};
-        const DoublePair dy = {body.x[1] - p[1], body.x[1] - q[1]};
-        const DoublePair dz = {body.x[2] - p[2], body.x[2] - q[2]};
+        DoublePair dx = {body.x[0] - p[0], body.x[0] - q[0]};
+        DoublePair dy = {body.x[1] - p[1], body.x[1] - q[1]};
+        DoublePair dz = {body.x[2] - p[2], body.x[2] - q[2]};
+        for (int lane = 0; lane < 2; ++lane) {
+            if (i + lane == own) {
+                // The body itself, left out of the sums: a unit distance, so
+                // that its lane divides by no zero.
+                dx[lane] = 1.0;
+                dy[lane] = 1.0;
+                dz[lane] = 1.0;
+            }
+        }
         const DoublePair distance = sqrt_lanes(dx * dx + dy * dy + dz * dz);
         if (i == sun_perturber) {
             sun_distance = distance[0];

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -299,6 +300,33 @@ TEST_F(KernelFixture, ThePerturbersChainsAtOnceAreThoseReadOneAtATime) {
                 }
             }
         }
+    }
+}
+
+// A body that is itself a perturber (Ceres, Pallas, Vesta) must raise no
+// floating-point fault where the commands trap them: its own pull, left out,
+// may not divide by its zero distance from itself.
+TEST_F(KernelFixture, ABodyThatIsAPerturberRaisesNoFloatingPointFault) {
+    for (const int own : {11, 12, 13}) {
+        SCOPED_TRACE(orbpos::perturbers[own].name);
+        std::string error;
+        orbpos::SpkState state{};
+        ASSERT_TRUE(orbpos::spk_state(&kernel, orbpos::perturbers[own].naif_id, 0, epoch_jd, 0.0,
+                                      &state, &error))
+            << error;
+        double position[3];
+        double velocity[3];
+        for (int axis = 0; axis < 3; ++axis) {
+            position[axis] = state.position_km[axis] / orbpos::km_per_au;
+            velocity[axis] =
+                state.velocity_km_per_s[axis] * orbpos::seconds_per_day / orbpos::km_per_au;
+        }
+        PropagatedBody body = orbpos::start_body(position, velocity, own);
+        (void)std::feclearexcept(FE_ALL_EXCEPT);
+        ASSERT_TRUE(orbpos::propagate(&kernel, ForceModel::perturbed, epoch_jd, epoch_jd + 100.0,
+                                      &body, 1, nullptr, &error))
+            << error;
+        EXPECT_EQ(0, std::fetestexcept(FE_DIVBYZERO | FE_INVALID | FE_OVERFLOW));
     }
 }
 
