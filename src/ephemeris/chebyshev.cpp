@@ -267,10 +267,121 @@ PairedSeries paired_series(const double* const coefficients[2], const int count[
     return paired;
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// Where the processor has AVX, four arguments in one register: the same
+// IEEE operations again, lane by lane (AVX alone brings no fused
+// multiply-add that would round differently), twice the work an
+// instruction of SSE2's.
+using ArgumentQuad = double __attribute__((vector_size(4 * sizeof(double))));
+
+struct QuadRecurrence {
+    ArgumentQuad value;
+    ArgumentQuad next;
+};
+
+__attribute__((target("avx"))) inline ArgumentQuad quad_of(const double* x) {
+    return ArgumentQuad{x[0], x[1], x[2], x[3]};
+}
+
+// Two steps of the recurrence, for c(k) then c(k-1), as recur_twice.
+__attribute__((target("avx"))) inline void
+recur_quad_twice(double c, double c_below, const ArgumentQuad* two_x, QuadRecurrence* b) {
+    b->next = (c - b->next) + *two_x * b->value;
+    b->value = (c_below - b->value) + *two_x * b->next;
+}
+
+__attribute__((target("avx"))) inline void recur_quad(double c, const ArgumentQuad* two_x,
+                                                      QuadRecurrence* b) {
+    const ArgumentQuad a = (c - b->next) + *two_x * b->value;
+    b->next = b->value;
+    b->value = a;
+}
+
+__attribute__((target("avx"))) inline void put_quad_sums(double c, const ArgumentQuad* x,
+                                                         const QuadRecurrence& b,
+                                                         double (*value)[3], int axis) {
+    const ArgumentQuad sum = c + *x * b.value - b.next;
+    for (int lane = 0; lane < 4; ++lane) {
+        value[lane][axis] = sum[lane];
+    }
+}
+
+// The sums at eight arguments from x, as sums_of_four gives four.
+__attribute__((target("avx"))) void sums_of_eight(const double* coefficients, int count,
+                                                  const double* x, double (*value)[3]) {
+    const double* c0 = coefficients;
+    const double* c1 = c0 + count;
+    const double* c2 = c1 + count;
+    const ArgumentQuad x_a = quad_of(x);
+    const ArgumentQuad x_b = quad_of(x + 4);
+    const ArgumentQuad two_x_a = x_a + x_a;
+    const ArgumentQuad two_x_b = x_b + x_b;
+    QuadRecurrence b0_a = {};
+    QuadRecurrence b0_b = {};
+    QuadRecurrence b1_a = {};
+    QuadRecurrence b1_b = {};
+    QuadRecurrence b2_a = {};
+    QuadRecurrence b2_b = {};
+    int k = count - 1;
+    if (k % 2 == 1) {
+        recur_quad(c0[k], &two_x_a, &b0_a);
+        recur_quad(c0[k], &two_x_b, &b0_b);
+        recur_quad(c1[k], &two_x_a, &b1_a);
+        recur_quad(c1[k], &two_x_b, &b1_b);
+        recur_quad(c2[k], &two_x_a, &b2_a);
+        recur_quad(c2[k], &two_x_b, &b2_b);
+        --k;
+    }
+    for (; k >= 2; k -= 2) {
+        recur_quad_twice(c0[k], c0[k - 1], &two_x_a, &b0_a);
+        recur_quad_twice(c0[k], c0[k - 1], &two_x_b, &b0_b);
+        recur_quad_twice(c1[k], c1[k - 1], &two_x_a, &b1_a);
+        recur_quad_twice(c1[k], c1[k - 1], &two_x_b, &b1_b);
+        recur_quad_twice(c2[k], c2[k - 1], &two_x_a, &b2_a);
+        recur_quad_twice(c2[k], c2[k - 1], &two_x_b, &b2_b);
+    }
+    put_quad_sums(c0[0], &x_a, b0_a, value, 0);
+    put_quad_sums(c1[0], &x_a, b1_a, value, 1);
+    put_quad_sums(c2[0], &x_a, b2_a, value, 2);
+    put_quad_sums(c0[0], &x_b, b0_b, value + 4, 0);
+    put_quad_sums(c1[0], &x_b, b1_b, value + 4, 1);
+    put_quad_sums(c2[0], &x_b, b2_b, value + 4, 2);
+}
+
+bool have_avx() {
+    static const bool avx = __builtin_cpu_supports("avx") != 0;
+    return avx;
+}
+#else
+void sums_of_eight(const double* coefficients, int count, const double* x, double (*value)[3]) {
+    sums_of_four(coefficients, count, x, value);
+    sums_of_four(coefficients, count, x + 4, value + 4);
+}
+
+bool have_avx() {
+    return false;
+}
+#endif
+
 } // namespace
 
 void chebyshev_sums(const double* coefficients, int count, const double* x, int times,
                     double (*value)[3]) {
+    if (times > 4 && times <= 8 && have_avx()) {
+        // Five to eight as eight, the last again.
+        double padded_x[8];
+        double padded_value[8][3];
+        for (int i = 0; i < 8; ++i) {
+            padded_x[i] = x[i < times ? i : times - 1];
+        }
+        sums_of_eight(coefficients, count, padded_x, padded_value);
+        for (int i = 0; i < times; ++i) {
+            for (int axis = 0; axis < 3; ++axis) {
+                value[i][axis] = padded_value[i][axis];
+            }
+        }
+        return;
+    }
     int t = 0;
     for (; t + 4 <= times; t += 4) {
         sums_of_four(coefficients, count, x + t, value + t);
