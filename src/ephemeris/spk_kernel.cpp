@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstring>
 #include <fcntl.h>
+#include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -165,7 +166,7 @@ bool read_segment(const SpkKernel& kernel, const DafSummary& summary, int index,
     segment->last_s = summary.last_s;
     segment->first_word = summary.first_word;
     segment->last_word = summary.last_word;
-    segment->cached_record = -1;
+    std::fill(std::begin(segment->cached_record), std::end(segment->cached_record), -1);
     if (segment->type != chebyshev_position_type && segment->type != chebyshev_state_type) {
         return true;
     }
@@ -279,27 +280,37 @@ bool segment_readable(const SpkSegment& segment, int index, std::string* error) 
     return true;
 }
 
-// Reads record number into the segment's cache and checks its words.
-bool load_record(const SpkKernel& kernel, int index, SpkSegment* segment, std::int64_t record,
-                 std::string* error) {
-    segment->cached_record = -1;
-    segment->cached_words.resize(static_cast<std::size_t>(segment->record_words));
+// The words of record number, from the segment's cache or read into it
+// and checked; nullptr with the reason.  The words stay in place until the
+// record of the same slot is read.
+const double* record_words(const SpkKernel& kernel, int index, SpkSegment* segment,
+                           std::int64_t record, std::string* error) {
+    const auto slot = static_cast<std::size_t>(record % spk_cached_records);
+    const auto words = static_cast<std::size_t>(segment->record_words);
+    if (segment->cached_words.empty()) {
+        segment->cached_words.resize(spk_cached_records * words);
+    }
+    double* cached = segment->cached_words.data() + slot * words;
+    if (segment->cached_record[slot] == record) {
+        return cached;
+    }
+    segment->cached_record[slot] = -1;
     const std::int64_t first_word = segment->first_word + record * segment->record_words;
     if (!read_daf_words(kernel.fd, kernel.file_bytes, kernel.swap_bytes, first_word,
-                        segment->record_words, segment->cached_words.data(), error)) {
+                        segment->record_words, cached, error)) {
         *error = segment_label(index) + *error;
-        return false;
+        return nullptr;
     }
-    const bool finite = std::all_of(segment->cached_words.begin(), segment->cached_words.end(),
-                                    [](double word) { return std::isfinite(word); });
-    if (!finite || !(segment->cached_words[1] > 0)) {
+    const bool finite =
+        std::all_of(cached, cached + words, [](double word) { return std::isfinite(word); });
+    if (!finite || !(cached[1] > 0)) {
         *error =
             segment_label(index) + "record " + std::to_string(record + 1) +
             (finite ? " has a radius that is not positive" : " holds a value that is not finite");
-        return false;
+        return nullptr;
     }
-    segment->cached_record = record;
-    return true;
+    segment->cached_record[slot] = record;
+    return cached;
 }
 
 // The record of the segment that holds t_s (the first or last for an
@@ -328,11 +339,10 @@ bool add_segment_states(SpkKernel* kernel, int index, double jd_whole, const dou
         while (end < times && record_at(segment, t_s[end]) == record) {
             ++end;
         }
-        if (record != segment.cached_record &&
-            !load_record(*kernel, index, &segment, record, error)) {
+        const double* words = record_words(*kernel, index, &segment, record, error);
+        if (words == nullptr) {
             return false;
         }
-        const double* words = segment.cached_words.data();
         const double midpoint_s = words[0];
         const double radius_s = words[1];
         double x[spk_instants_max];
@@ -414,11 +424,10 @@ bool segment_term(SpkKernel* kernel, int index, double jd_whole, double jd_fract
         return false;
     }
     const std::int64_t record = record_at(segment, t_s);
-    if (record != segment.cached_record &&
-        !load_record(*kernel, index, &segment, record, &ignored)) {
+    const double* words = record_words(*kernel, index, &segment, record, &ignored);
+    if (words == nullptr) {
         return false;
     }
-    const double* words = segment.cached_words.data();
     const double offset_s = ((jd_whole - j2000_julian_day) * seconds_per_day - words[0]) +
                             jd_fraction * seconds_per_day;
     term->x = offset_s / words[1];

@@ -1,7 +1,7 @@
 // An SPK ephemeris kernel (a NAIF DAF file of Chebyshev segments, types 2
 // and 3, in J2000/ICRF axes and TDB), read in place: its segments' summaries
 // and directories at open, each record of coefficients when a date needs
-// it, the last record of every segment kept for the next date.
+// it, the last records of every segment kept for the next dates.
 //
 // Every function that can fail returns false and puts the reason in *error:
 // lower case, without the file's name, for the message "command: FILE:
@@ -21,6 +21,10 @@ struct SpkState {
     double velocity_km_per_s[3];
 };
 
+// The records kept of each segment read: some 16 months of the Moon's,
+// the busiest, at most 50 KB a segment.
+inline constexpr int spk_cached_records = 16;
+
 // One segment as its summary and, for types 2 and 3, its directory give it.
 struct SpkSegment {
     int target;              // NAIF id of the body
@@ -38,8 +42,10 @@ struct SpkSegment {
     std::int64_t records; // N
     int coefficients;     // per component: degree + 1
     int components;       // 3 (type 2: position) or 6 (type 3: and velocity)
-    // The cached record: its number (-1: none) and its words, validated.
-    std::int64_t cached_record;
+    // The records read last, validated: record r in slot r % spk_cached_records,
+    // its number there (-1: none) and its words, the slots one after another
+    // (allocated when the segment is first read).
+    std::int64_t cached_record[spk_cached_records];
     std::vector<double> cached_words;
 };
 

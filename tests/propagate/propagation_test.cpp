@@ -330,4 +330,30 @@ TEST_F(KernelFixture, ABodyThatIsAPerturberRaisesNoFloatingPointFault) {
     }
 }
 
+// The records kept of a segment share slots 16 records apart: the Moon's
+// (27.55 days) read in an order that makes them take each other's slots
+// must give what a kernel that reads each date afresh gives.
+TEST_F(KernelFixture, RecordsThatShareACacheSlotAreEachTheirOwn) {
+    constexpr double moon_record_days = 27.5545514309491;
+    const int records[] = {0, 16, 1, 17, 0, 32, 16, 48, 47, 31, 15, 0, 64, 1};
+    for (const int record : records) {
+        const double days = (record + 0.37) * moon_record_days;
+        SCOPED_TRACE("record " + std::to_string(record));
+        std::string error;
+        orbpos::SpkState kept{};
+        ASSERT_TRUE(orbpos::spk_state(&kernel, 301, 3, epoch_jd, days, &kept, &error)) << error;
+        orbpos::SpkKernel fresh;
+        ASSERT_TRUE(orbpos::open_spk_kernel(ORBPOS_SOURCE_DIR "/kernel/de431-1850-2150.bsp", &fresh,
+                                            &error))
+            << error;
+        orbpos::SpkState read{};
+        ASSERT_TRUE(orbpos::spk_state(&fresh, 301, 3, epoch_jd, days, &read, &error)) << error;
+        orbpos::close_spk_kernel(&fresh);
+        for (int axis = 0; axis < 3; ++axis) {
+            EXPECT_EQ(read.position_km[axis], kept.position_km[axis]);
+            EXPECT_EQ(read.velocity_km_per_s[axis], kept.velocity_km_per_s[axis]);
+        }
+    }
+}
+
 } // namespace
