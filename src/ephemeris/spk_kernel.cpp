@@ -282,13 +282,16 @@ bool segment_readable(const SpkSegment& segment, int index, std::string* error) 
 
 // The words of record number, from the segment's cache or read into it
 // and checked; nullptr with the reason.  The words stay in place until the
-// record of the same slot is read.
+// record of the same slot is read.  A segment of fewer records than
+// spk_cached_records has a slot a record, so that the cache never holds
+// more words than the file (a file of many small segments).
 const double* record_words(const SpkKernel& kernel, int index, SpkSegment* segment,
                            std::int64_t record, std::string* error) {
-    const auto slot = static_cast<std::size_t>(record % spk_cached_records);
+    const std::int64_t slots = std::min<std::int64_t>(segment->records, spk_cached_records);
+    const auto slot = static_cast<std::size_t>(record % slots);
     const auto words = static_cast<std::size_t>(segment->record_words);
     if (segment->cached_words.empty()) {
-        segment->cached_words.resize(spk_cached_records * words);
+        segment->cached_words.resize(static_cast<std::size_t>(slots) * words);
     }
     double* cached = segment->cached_words.data() + slot * words;
     if (segment->cached_record[slot] == record) {

@@ -42,9 +42,9 @@ struct SpkSegment {
     std::int64_t records; // N
     int coefficients;     // per component: degree + 1
     int components;       // 3 (type 2: position) or 6 (type 3: and velocity)
-    // The records read last, validated: record r in slot r % spk_cached_records,
-    // its number there (-1: none) and its words, the slots one after another
-    // (allocated when the segment is first read).
+    // The records read last, validated: record r in slot r % (the lesser of
+    // records and spk_cached_records), its number there (-1: none) and its
+    // words, the slots one after another (allocated when first read).
     std::int64_t cached_record[spk_cached_records];
     std::vector<double> cached_words;
 };
