@@ -297,6 +297,14 @@ __attribute__((target("avx"))) inline void recur_quad(double c, const ArgumentQu
     b->value = a;
 }
 
+// One step of the derivative's recurrence, as recur_derivative.
+__attribute__((target("avx"))) inline void
+recur_quad_derivative(const QuadRecurrence& b, const ArgumentQuad* two_x, QuadRecurrence* d) {
+    const ArgumentQuad e = (2.0 * b.value - d->next) + *two_x * d->value;
+    d->next = d->value;
+    d->value = e;
+}
+
 __attribute__((target("avx"))) inline void put_quad_sums(double c, const ArgumentQuad* x,
                                                          const QuadRecurrence& b,
                                                          double (*value)[3], int axis) {
@@ -348,6 +356,45 @@ __attribute__((target("avx"))) void sums_of_eight(const double* coefficients, in
     put_quad_sums(c2[0], &x_b, b2_b, value + 4, 2);
 }
 
+// The sums and derivatives at four arguments from x, as
+// sums_and_derivatives_of_two gives two (13 registers).
+__attribute__((target("avx"))) void sums_and_derivatives_of_four(const double* coefficients,
+                                                                 int count, const double* x,
+                                                                 double (*value)[3],
+                                                                 double (*derivative)[3]) {
+    const double* c0 = coefficients;
+    const double* c1 = c0 + count;
+    const double* c2 = c1 + count;
+    const ArgumentQuad at = quad_of(x);
+    const ArgumentQuad two_x = at + at;
+    QuadRecurrence b0 = {};
+    QuadRecurrence b1 = {};
+    QuadRecurrence b2 = {};
+    QuadRecurrence d0 = {};
+    QuadRecurrence d1 = {};
+    QuadRecurrence d2 = {};
+    for (int k = count - 1; k >= 1; --k) {
+        recur_quad_derivative(b0, &two_x, &d0);
+        recur_quad_derivative(b1, &two_x, &d1);
+        recur_quad_derivative(b2, &two_x, &d2);
+        recur_quad(c0[k], &two_x, &b0);
+        recur_quad(c1[k], &two_x, &b1);
+        recur_quad(c2[k], &two_x, &b2);
+    }
+    put_quad_sums(c0[0], &at, b0, value, 0);
+    put_quad_sums(c1[0], &at, b1, value, 1);
+    put_quad_sums(c2[0], &at, b2, value, 2);
+    // The derivative b(1) + x d(1) - d(2), the sum's form with b(1) for c(0).
+    const QuadRecurrence* b[3] = {&b0, &b1, &b2};
+    const QuadRecurrence* d[3] = {&d0, &d1, &d2};
+    for (int axis = 0; axis < 3; ++axis) {
+        const ArgumentQuad slope = b[axis]->value + at * d[axis]->value - d[axis]->next;
+        for (int lane = 0; lane < 4; ++lane) {
+            derivative[lane][axis] = slope[lane];
+        }
+    }
+}
+
 bool have_avx() {
     static const bool avx = __builtin_cpu_supports("avx") != 0;
     return avx;
@@ -356,6 +403,12 @@ bool have_avx() {
 void sums_of_eight(const double* coefficients, int count, const double* x, double (*value)[3]) {
     sums_of_four(coefficients, count, x, value);
     sums_of_four(coefficients, count, x + 4, value + 4);
+}
+
+void sums_and_derivatives_of_four(const double* coefficients, int count, const double* x,
+                                  double (*value)[3], double (*derivative)[3]) {
+    sums_and_derivatives_of_two(coefficients, count, x, value, derivative);
+    sums_and_derivatives_of_two(coefficients, count, x + 2, value + 2, derivative + 2);
 }
 
 bool have_avx() {
@@ -409,6 +462,26 @@ void chebyshev_sums(const double* coefficients, int count, const double* x, int 
 void chebyshev_sums_and_derivatives(const double* coefficients, int count, const double* x,
                                     int times, double (*value)[3], double (*derivative)[3]) {
     int t = 0;
+    if (have_avx()) {
+        for (; t + 4 <= times; t += 4) {
+            sums_and_derivatives_of_four(coefficients, count, x + t, value + t, derivative + t);
+        }
+        if (times - t == 3) {
+            // Three as four, the last again.
+            const double padded_x[4] = {x[t], x[t + 1], x[t + 2], x[t + 2]};
+            double padded_value[4][3];
+            double padded_derivative[4][3];
+            sums_and_derivatives_of_four(coefficients, count, padded_x, padded_value,
+                                         padded_derivative);
+            for (int i = 0; i < 3; ++i) {
+                for (int axis = 0; axis < 3; ++axis) {
+                    value[t + i][axis] = padded_value[i][axis];
+                    derivative[t + i][axis] = padded_derivative[i][axis];
+                }
+            }
+            return;
+        }
+    }
     for (; t + 2 <= times; t += 2) {
         sums_and_derivatives_of_two(coefficients, count, x + t, value + t, derivative + t);
     }
