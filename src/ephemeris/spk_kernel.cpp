@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstring>
 #include <fcntl.h>
+#include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -165,7 +166,7 @@ bool read_segment(const SpkKernel& kernel, const DafSummary& summary, int index,
     segment->last_s = summary.last_s;
     segment->first_word = summary.first_word;
     segment->last_word = summary.last_word;
-    segment->cached_record = -1;
+    std::fill(std::begin(segment->cached_record), std::end(segment->cached_record), -1);
     if (segment->type != chebyshev_position_type && segment->type != chebyshev_state_type) {
         return true;
     }
@@ -279,77 +280,116 @@ bool segment_readable(const SpkSegment& segment, int index, std::string* error) 
     return true;
 }
 
-// Reads record number into the segment's cache and checks its words.
-bool load_record(const SpkKernel& kernel, int index, SpkSegment* segment, std::int64_t record,
-                 std::string* error) {
-    segment->cached_record = -1;
-    segment->cached_words.resize(static_cast<std::size_t>(segment->record_words));
+// The words of record number, from the segment's cache or read into it
+// and checked; nullptr with the reason.  The words stay in place until the
+// record of the same slot is read.  A segment of fewer records than
+// spk_cached_records has a slot a record, so that the cache never holds
+// more words than the file (a file of many small segments).
+const double* record_words(const SpkKernel& kernel, int index, SpkSegment* segment,
+                           std::int64_t record, std::string* error) {
+    const std::int64_t slots = std::min<std::int64_t>(segment->records, spk_cached_records);
+    const auto slot = static_cast<std::size_t>(record % slots);
+    const auto words = static_cast<std::size_t>(segment->record_words);
+    if (segment->cached_words.empty()) {
+        segment->cached_words.resize(static_cast<std::size_t>(slots) * words);
+    }
+    double* cached = segment->cached_words.data() + slot * words;
+    if (segment->cached_record[slot] == record) {
+        return cached;
+    }
+    segment->cached_record[slot] = -1;
     const std::int64_t first_word = segment->first_word + record * segment->record_words;
     if (!read_daf_words(kernel.fd, kernel.file_bytes, kernel.swap_bytes, first_word,
-                        segment->record_words, segment->cached_words.data(), error)) {
+                        segment->record_words, cached, error)) {
         *error = segment_label(index) + *error;
-        return false;
+        return nullptr;
     }
-    const bool finite = std::all_of(segment->cached_words.begin(), segment->cached_words.end(),
-                                    [](double word) { return std::isfinite(word); });
-    if (!finite || !(segment->cached_words[1] > 0)) {
+    const bool finite =
+        std::all_of(cached, cached + words, [](double word) { return std::isfinite(word); });
+    if (!finite || !(cached[1] > 0)) {
         *error =
             segment_label(index) + "record " + std::to_string(record + 1) +
             (finite ? " has a radius that is not positive" : " holds a value that is not finite");
-        return false;
+        return nullptr;
     }
-    segment->cached_record = record;
-    return true;
+    segment->cached_record[slot] = record;
+    return cached;
 }
 
-// Adds sign times the segment's state at the instant to state.
-// With_velocity false leaves the velocity out (and 0).
-bool add_segment_state(SpkKernel* kernel, int index, double jd_whole, double jd_fraction,
-                       double t_s, double sign, bool with_velocity, SpkState* state,
-                       std::string* error) {
+// The record of the segment that holds t_s (the first or last for an
+// instant past either end, which the span check then refuses).
+std::int64_t record_at(const SpkSegment& segment, double t_s) {
+    const double place = std::floor((t_s - segment.init_s) / segment.interval_s);
+    const double last_record = static_cast<double>(segment.records - 1);
+    return static_cast<std::int64_t>(std::clamp(place, 0.0, last_record));
+}
+
+// Adds sign times the segment's state at each instant jd_whole +
+// jd_fractions[i] (t_s[i] in seconds past J2000) to states[i]; the
+// instants that fall in one record are evaluated together.
+// With_velocity false leaves the velocities out (and 0).
+bool add_segment_states(SpkKernel* kernel, int index, double jd_whole, const double* jd_fractions,
+                        const double* t_s, int times, double sign, bool with_velocity,
+                        SpkState* states, std::string* error) {
     SpkSegment& segment = kernel->segments[static_cast<std::size_t>(index)];
     if (!segment_readable(segment, index, error)) {
         return false;
     }
-    const double place = std::floor((t_s - segment.init_s) / segment.interval_s);
-    const double last_record = static_cast<double>(segment.records - 1);
-    const std::int64_t record = static_cast<std::int64_t>(std::clamp(place, 0.0, last_record));
-    if (record != segment.cached_record && !load_record(*kernel, index, &segment, record, error)) {
-        return false;
-    }
-    const double* words = segment.cached_words.data();
-    const double midpoint_s = words[0];
-    const double radius_s = words[1];
-    // The offset from the midpoint before the fraction is added, so that the
-    // fraction's digits are not lost in the seconds since J2000.
-    const double offset_s = ((jd_whole - j2000_julian_day) * seconds_per_day - midpoint_s) +
-                            jd_fraction * seconds_per_day;
-    const double x = offset_s / radius_s;
-    if (!(std::fabs(x) <= 1 + record_span_slack)) {
-        *error = segment_label(index) + "record " + std::to_string(record + 1) +
-                 " does not span JD " + shortest(jd_whole + jd_fraction);
-        return false;
-    }
-    double position[3];
-    double velocity[3] = {0, 0, 0};
-    const double* coefficients = words + record_header_words;
-    if (!with_velocity) {
-        chebyshev_sum(coefficients, segment.coefficients, x, position);
-    } else if (segment.type == chebyshev_position_type) {
-        double derivative[3];
-        chebyshev_sum_and_derivative(coefficients, segment.coefficients, x, position, derivative);
-        for (int axis = 0; axis < 3; ++axis) {
-            velocity[axis] = derivative[axis] / radius_s;
+    int first = 0;
+    while (first < times) {
+        const std::int64_t record = record_at(segment, t_s[first]);
+        int end = first + 1;
+        while (end < times && record_at(segment, t_s[end]) == record) {
+            ++end;
         }
-    } else {
-        chebyshev_sum(coefficients, segment.coefficients, x, position);
-        const double* velocity_coefficients =
-            coefficients + static_cast<std::ptrdiff_t>(3) * segment.coefficients;
-        chebyshev_sum(velocity_coefficients, segment.coefficients, x, velocity);
-    }
-    for (int axis = 0; axis < 3; ++axis) {
-        state->position_km[axis] += sign * position[axis];
-        state->velocity_km_per_s[axis] += sign * velocity[axis];
+        const double* words = record_words(*kernel, index, &segment, record, error);
+        if (words == nullptr) {
+            return false;
+        }
+        const double midpoint_s = words[0];
+        const double radius_s = words[1];
+        double x[spk_instants_max];
+        for (int i = first; i < end; ++i) {
+            // The offset from the midpoint before the fraction is added, so that
+            // the fraction's digits are not lost in the seconds since J2000.
+            const double offset_s = ((jd_whole - j2000_julian_day) * seconds_per_day - midpoint_s) +
+                                    jd_fractions[i] * seconds_per_day;
+            x[i - first] = offset_s / radius_s;
+            if (!(std::fabs(x[i - first]) <= 1 + record_span_slack)) {
+                *error = segment_label(index) + "record " + std::to_string(record + 1) +
+                         " does not span JD " + shortest(jd_whole + jd_fractions[i]);
+                return false;
+            }
+        }
+        const int group = end - first;
+        double position[spk_instants_max][3];
+        double velocity[spk_instants_max][3] = {};
+        const double* coefficients = words + record_header_words;
+        if (!with_velocity) {
+            chebyshev_sums(coefficients, segment.coefficients, x, group, position);
+        } else if (segment.type == chebyshev_position_type) {
+            double derivative[spk_instants_max][3];
+            chebyshev_sums_and_derivatives(coefficients, segment.coefficients, x, group, position,
+                                           derivative);
+            for (int i = 0; i < group; ++i) {
+                for (int axis = 0; axis < 3; ++axis) {
+                    velocity[i][axis] = derivative[i][axis] / radius_s;
+                }
+            }
+        } else {
+            chebyshev_sums(coefficients, segment.coefficients, x, group, position);
+            const double* velocity_coefficients =
+                coefficients + static_cast<std::ptrdiff_t>(3) * segment.coefficients;
+            chebyshev_sums(velocity_coefficients, segment.coefficients, x, group, velocity);
+        }
+        for (int i = 0; i < group; ++i) {
+            SpkState& state = states[first + i];
+            for (int axis = 0; axis < 3; ++axis) {
+                state.position_km[axis] += sign * position[i][axis];
+                state.velocity_km_per_s[axis] += sign * velocity[i][axis];
+            }
+        }
+        first = end;
     }
     return true;
 }
@@ -358,6 +398,121 @@ bool finite_state(const SpkState& state) {
     for (int axis = 0; axis < 3; ++axis) {
         if (!std::isfinite(state.position_km[axis]) ||
             !std::isfinite(state.velocity_km_per_s[axis])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// One segment's share of a state at an instant: its record's series at
+// the record's normalised time.
+struct SegmentTerm {
+    const double* coefficients; // the record's, after its midpoint and radius
+    int count;                  // coefficients per series
+    int type;                   // 2 or 3
+    double x;                   // the normalised time
+    double radius_s;
+    double position[3];
+    double velocity[3];
+};
+
+// The term of a segment at t_s, its record read as add_segment_states
+// reads it; false when the segment or record cannot be read or the record
+// does not span the instant (add_segment_states tells why).
+bool segment_term(SpkKernel* kernel, int index, double jd_whole, double jd_fraction, double t_s,
+                  SegmentTerm* term) {
+    SpkSegment& segment = kernel->segments[static_cast<std::size_t>(index)];
+    std::string ignored;
+    if (!segment_readable(segment, index, &ignored)) {
+        return false;
+    }
+    const std::int64_t record = record_at(segment, t_s);
+    const double* words = record_words(*kernel, index, &segment, record, &ignored);
+    if (words == nullptr) {
+        return false;
+    }
+    const double offset_s = ((jd_whole - j2000_julian_day) * seconds_per_day - words[0]) +
+                            jd_fraction * seconds_per_day;
+    term->x = offset_s / words[1];
+    if (!(std::fabs(term->x) <= 1 + record_span_slack)) {
+        return false;
+    }
+    term->coefficients = words + record_header_words;
+    term->count = segment.coefficients;
+    term->type = segment.type;
+    term->radius_s = words[1];
+    return true;
+}
+
+// The positions (and velocities) of terms [first, first + n), n 1 or 2 of
+// the same type, the two side by side; as add_segment_states computes them.
+void evaluate_terms(SegmentTerm* terms, int n, bool with_velocity) {
+    SegmentTerm& a = terms[0];
+    SegmentTerm& b = terms[n - 1];
+    const double* coefficients[2] = {a.coefficients, b.coefficients};
+    const int count[2] = {a.count, b.count};
+    const double x[2] = {a.x, b.x};
+    double position[2][3];
+    double velocity[2][3] = {};
+    if (!with_velocity) {
+        chebyshev_sum_of_two(coefficients, count, x, position);
+    } else if (a.type == chebyshev_position_type) {
+        double derivative[2][3];
+        chebyshev_sum_and_derivative_of_two(coefficients, count, x, position, derivative);
+        for (int axis = 0; axis < 3; ++axis) {
+            velocity[0][axis] = derivative[0][axis] / a.radius_s;
+            velocity[1][axis] = derivative[1][axis] / b.radius_s;
+        }
+    } else {
+        chebyshev_sum_of_two(coefficients, count, x, position);
+        const double* velocity_coefficients[2] = {
+            a.coefficients + static_cast<std::ptrdiff_t>(3) * a.count,
+            b.coefficients + static_cast<std::ptrdiff_t>(3) * b.count};
+        chebyshev_sum_of_two(velocity_coefficients, count, x, velocity);
+    }
+    for (int i = 0; i < n; ++i) {
+        for (int axis = 0; axis < 3; ++axis) {
+            terms[i].position[axis] = position[i][axis];
+            terms[i].velocity[axis] = velocity[i][axis];
+        }
+    }
+}
+
+// spk_chains_state's work where every segment and record can be read and
+// the links fit; false otherwise (the reason then left to the one by one
+// reading).
+bool chains_state_paired(SpkKernel* kernel, const SpkChain* chains, int count, double jd_whole,
+                         double jd_fraction, bool with_velocity, SpkState* states) {
+    constexpr int most_terms = 64;
+    SegmentTerm terms[most_terms];
+    const double t_s = tdb_seconds(jd_whole, jd_fraction);
+    int n = 0;
+    for (int c = 0; c < count; ++c) {
+        for (int i = 0; i < chains[c].links; ++i) {
+            if (n == most_terms || !segment_term(kernel, chains[c].link[i].segment, jd_whole,
+                                                 jd_fraction, t_s, &terms[n])) {
+                return false;
+            }
+            ++n;
+        }
+    }
+    for (int i = 0; i < n;) {
+        const bool pair = i + 1 < n && (!with_velocity || terms[i].type == terms[i + 1].type);
+        evaluate_terms(terms + i, pair ? 2 : 1, with_velocity);
+        i += pair ? 2 : 1;
+    }
+    int term = 0;
+    for (int c = 0; c < count; ++c) {
+        SpkState& state = states[c];
+        state = SpkState{};
+        for (int i = 0; i < chains[c].links; ++i, ++term) {
+            const double sign = chains[c].link[i].sign;
+            for (int axis = 0; axis < 3; ++axis) {
+                state.position_km[axis] += sign * terms[term].position[axis];
+                state.velocity_km_per_s[axis] += sign * terms[term].velocity[axis];
+            }
+        }
+        if (!finite_state(state)) {
             return false;
         }
     }
@@ -478,23 +633,53 @@ bool spk_chain(const SpkKernel& kernel, int target, int center, double tdb_jd_wh
 bool spk_chain_state(SpkKernel* kernel, const SpkChain& chain, double tdb_jd_whole,
                      double tdb_jd_fraction, bool with_velocity, SpkState* state,
                      std::string* error) {
-    *state = SpkState{};
-    if (chain.links == 0) {
-        return true;
+    return spk_chain_states(kernel, chain, tdb_jd_whole, &tdb_jd_fraction, 1, with_velocity, state,
+                            error);
+}
+
+bool spk_chain_states(SpkKernel* kernel, const SpkChain& chain, double tdb_jd_whole,
+                      const double* tdb_jd_fractions, int times, bool with_velocity,
+                      SpkState* states, std::string* error) {
+    if (times < 1 || times > spk_instants_max) {
+        *error = "the number of instants is outside 1.." + std::to_string(spk_instants_max);
+        return false;
     }
-    const double t_s = tdb_seconds(tdb_jd_whole, tdb_jd_fraction);
+    double t_s[spk_instants_max];
+    for (int i = 0; i < times; ++i) {
+        states[i] = SpkState{};
+        t_s[i] = tdb_seconds(tdb_jd_whole, tdb_jd_fractions[i]);
+    }
     for (int i = 0; i < chain.links; ++i) {
         const SpkChainLink& link = chain.link[i];
-        if (!add_segment_state(kernel, link.segment, tdb_jd_whole, tdb_jd_fraction, t_s, link.sign,
-                               with_velocity, state, error)) {
+        if (!add_segment_states(kernel, link.segment, tdb_jd_whole, tdb_jd_fractions, t_s, times,
+                                link.sign, with_velocity, states, error)) {
             return false;
         }
     }
-    if (!finite_state(*state)) {
-        *error = "the state of body " + std::to_string(chain.target) + " relative to " +
-                 std::to_string(chain.center) + " at JD " +
-                 shortest(tdb_jd_whole + tdb_jd_fraction) + " is not finite";
-        return false;
+    for (int i = 0; i < times; ++i) {
+        if (!finite_state(states[i])) {
+            *error = "the state of body " + std::to_string(chain.target) + " relative to " +
+                     std::to_string(chain.center) + " at JD " +
+                     shortest(tdb_jd_whole + tdb_jd_fractions[i]) + " is not finite";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool spk_chains_state(SpkKernel* kernel, const SpkChain* chains, int count, double tdb_jd_whole,
+                      double tdb_jd_fraction, bool with_velocity, SpkState* states,
+                      std::string* error) {
+    if (chains_state_paired(kernel, chains, count, tdb_jd_whole, tdb_jd_fraction, with_velocity,
+                            states)) {
+        return true;
+    }
+    // One by one, for the reason of the first chain that fails.
+    for (int c = 0; c < count; ++c) {
+        if (!spk_chain_state(kernel, chains[c], tdb_jd_whole, tdb_jd_fraction, with_velocity,
+                             &states[c], error)) {
+            return false;
+        }
     }
     return true;
 }

@@ -1,7 +1,7 @@
 // An SPK ephemeris kernel (a NAIF DAF file of Chebyshev segments, types 2
 // and 3, in J2000/ICRF axes and TDB), read in place: its segments' summaries
 // and directories at open, each record of coefficients when a date needs
-// it, the last record of every segment kept for the next date.
+// it, the last records of every segment kept for the next dates.
 //
 // Every function that can fail returns false and puts the reason in *error:
 // lower case, without the file's name, for the message "command: FILE:
@@ -21,6 +21,10 @@ struct SpkState {
     double velocity_km_per_s[3];
 };
 
+// The records kept of each segment read: some 16 months of the Moon's,
+// the busiest, at most 50 KB a segment.
+inline constexpr int spk_cached_records = 16;
+
 // One segment as its summary and, for types 2 and 3, its directory give it.
 struct SpkSegment {
     int target;              // NAIF id of the body
@@ -38,8 +42,10 @@ struct SpkSegment {
     std::int64_t records; // N
     int coefficients;     // per component: degree + 1
     int components;       // 3 (type 2: position) or 6 (type 3: and velocity)
-    // The cached record: its number (-1: none) and its words, validated.
-    std::int64_t cached_record;
+    // The records read last, validated: record r in slot r % (the lesser of
+    // records and spk_cached_records), its number there (-1: none) and its
+    // words, the slots one after another (allocated when first read).
+    std::int64_t cached_record[spk_cached_records];
     std::vector<double> cached_words;
 };
 
@@ -106,6 +112,29 @@ bool spk_chain(const SpkKernel& kernel, int target, int center, double tdb_jd_wh
 bool spk_chain_state(SpkKernel* kernel, const SpkChain& chain, double tdb_jd_whole,
                      double tdb_jd_fraction, bool with_velocity, SpkState* state,
                      std::string* error);
+
+// At most this many instants in one call of spk_chain_states.
+inline constexpr int spk_instants_max = 8;
+
+// The states a chain gives at times instants tdb_jd_whole +
+// tdb_jd_fractions[i] (1..spk_instants_max of them), bit for bit as
+// spk_chain_state gives them one at a time; the instants that fall in one
+// record are evaluated together, some three times faster.
+//   states  filled with times states
+// Returns false with spk_chain_state's reasons, for the first instant or
+// record in the order they are read.
+bool spk_chain_states(SpkKernel* kernel, const SpkChain& chain, double tdb_jd_whole,
+                      const double* tdb_jd_fractions, int times, bool with_velocity,
+                      SpkState* states, std::string* error);
+
+// The states of chains[0..count) at one instant, bit for bit as
+// spk_chain_state gives each; their segments' series are evaluated two at
+// a time, in about half the time.
+//   states  filled with count states
+// Returns false with spk_chain_state's reason for the first chain that fails.
+bool spk_chains_state(SpkKernel* kernel, const SpkChain* chains, int count, double tdb_jd_whole,
+                      double tdb_jd_fraction, bool with_velocity, SpkState* states,
+                      std::string* error);
 
 // Whether spk_state can give target relative to center at every instant of
 // [first_tdb_jd, last_tdb_jd] (TDB Julian Days) from the kernel's segments,

@@ -66,6 +66,69 @@ void accelerate(const PerturberPlaces& places, int own, std::size_t count, std::
     }
 }
 
+// As accelerate<double>, bit for bit, with the perturbers taken two at a
+// time for their square roots and divisions (the costly part for one
+// body alone) and their pulls summed one by one in the same order.
+void accelerate_one(const PerturberPlaces& places, int own, std::size_t count, std::size_t first,
+                    const double* x, const double* v, double* a) {
+    static_assert(perturber_count % 2 == 0 && sun_perturber == 0);
+    const Lanes<double> body = lanes_of<double>(count, first, x, v);
+    // Named sums, not an array, so that they stay in registers.
+    double sum_x = 0.0;
+    double sum_y = 0.0;
+    double sum_z = 0.0;
+    double sun_distance = 0.0;
+    for (int i = 0; i < perturber_count; i += 2) {
+        const double(&p)[3] = places.position_au[i];
+        const double(&q)[3] = places.position_au[i + 1];
+        DoublePair dx = {body.x[0] - p[0], body.x[0] - q[0]};
+        DoublePair dy = {body.x[1] - p[1], body.x[1] - q[1]};
+        DoublePair dz = {body.x[2] - p[2], body.x[2] - q[2]};
+        for (int lane = 0; lane < 2; ++lane) {
+            if (i + lane == own) {
+                // The body itself, left out of the sums: a unit distance, so
+                // that its lane divides by no zero.
+                dx[lane] = 1.0;
+                dy[lane] = 1.0;
+                dz[lane] = 1.0;
+            }
+        }
+        const DoublePair distance = sqrt_lanes(dx * dx + dy * dy + dz * dz);
+        if (i == sun_perturber) {
+            sun_distance = distance[0];
+        }
+        const DoublePair gm = {perturbers[i].gm_au3_per_day2, perturbers[i + 1].gm_au3_per_day2};
+        const DoublePair pull = -gm / (distance * distance * distance);
+        const DoublePair ax = pull * dx;
+        const DoublePair ay = pull * dy;
+        const DoublePair az = pull * dz;
+        if (i != own) {
+            sum_x += ax[0];
+            sum_y += ay[0];
+            sum_z += az[0];
+        }
+        if (i + 1 != own) {
+            sum_x += ax[1];
+            sum_y += ay[1];
+            sum_z += az[1];
+        }
+    }
+    const double sum[3] = {sum_x, sum_y, sum_z};
+    double r[3];
+    double w[3];
+    for (int axis = 0; axis < 3; ++axis) {
+        r[axis] = body.x[axis] - places.position_au[sun_perturber][axis];
+        w[axis] = body.v[axis] - places.velocity_au_per_day[sun_perturber][axis];
+    }
+    const double gm = de431_gm_sun_au3_per_day2;
+    const double scale = gm / (light_squared * sun_distance * sun_distance * sun_distance);
+    const double radial = 4.0 * gm / sun_distance - (w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);
+    const double along = 4.0 * (r[0] * w[0] + r[1] * w[1] + r[2] * w[2]);
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+        a[axis * count + first] = sum[axis] + scale * (radial * r[axis] + along * w[axis]);
+    }
+}
+
 } // namespace
 
 void perturbed_accelerations(const PerturberPlaces& places, const int* own, std::size_t count,
@@ -77,7 +140,7 @@ void perturbed_accelerations(const PerturberPlaces& places, const int* own, std:
             accelerate<DoublePair>(places, -1, count, b, x, v, a);
             b += 2;
         } else {
-            accelerate<double>(places, own[b], count, b, x, v, a);
+            accelerate_one(places, own[b], count, b, x, v, a);
             b += 1;
         }
     }

@@ -212,6 +212,10 @@ double max_abs(const std::vector<double>& values) {
 
 } // namespace
 
+double radau_node_days(double t_days, double step_days, int node) {
+    return t_days + gauss_radau_spacings[node] * step_days;
+}
+
 void radau_start(RadauState* state, std::size_t n, const double* x, const double* v) {
     RadauState& s = *state;
     s.n = n;
@@ -265,7 +269,7 @@ RadauOutcome radau_step(RadauState* state, const RadauForce& force, double t_day
             for (std::size_t i = paired; i < s.n; ++i) {
                 at_fraction<double>(&s, c, i, h, dt);
             }
-            if (!force(t_days + h * dt, s.xs.data(), s.vs.data(), s.f.data())) {
+            if (!force(radau_node_days(t_days, dt, node), s.xs.data(), s.vs.data(), s.f.data())) {
                 return RadauOutcome::failed;
             }
             for (std::size_t i = 0; i < paired; i += 2) {

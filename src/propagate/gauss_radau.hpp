@@ -45,6 +45,11 @@ enum class RadauOutcome {
     failed,   // the force refused
 };
 
+// The instant of a step's node 1..gauss_radau_nodes-1, elapsed days, where
+// radau_step evaluates the force: t_days + h_node step_days, so that a
+// caller can ready what the force needs there before the step.
+double radau_node_days(double t_days, double step_days, int node);
+
 // One step of step_days (either sign) from elapsed t_days.
 //   least_days  a step no longer than this, days, is never rejected: where the
 //               forces' rounding makes the 7th-order term noise, it would

@@ -2,6 +2,7 @@
 
 #include "base/constants.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -96,7 +97,46 @@ bool find_chains(PerturberReader* reader, double tdb_jd_whole, double tdb_jd_fra
     return found;
 }
 
-// The places, every velocity or the Sun's alone.
+// The places at times instants whose chains are the reader's: every
+// velocity or the Sun's alone.
+bool places_from_chains(PerturberReader* reader, double tdb_jd_whole,
+                        const double* tdb_jd_fractions, int times, bool velocities,
+                        PerturberPlaces* places[], std::string* error) {
+    SpkKernel* kernel = reader->kernel;
+    SpkState earth_moon[spk_instants_max];
+    if (!spk_chain_states(kernel, reader->earth_moon, tdb_jd_whole, tdb_jd_fractions, times,
+                          velocities, earth_moon, error)) {
+        return false;
+    }
+    SpkState sun[spk_instants_max];
+    for (int i = 0; i < perturber_count; ++i) {
+        SpkState states[spk_instants_max];
+        if (!spk_chain_states(kernel, reader->chains[i], tdb_jd_whole, tdb_jd_fractions, times,
+                              velocities || i == sun_perturber, states, error)) {
+            return false;
+        }
+        for (int t = 0; t < times; ++t) {
+            const SpkState& state = states[t];
+            if (i == sun_perturber) {
+                sun[t] = state;
+            }
+            const SpkState* centre = kernel_centre[i] == naif_sun          ? &sun[t]
+                                     : kernel_centre[i] == naif_earth_moon ? &earth_moon[t]
+                                                                           : nullptr;
+            for (int axis = 0; axis < 3; ++axis) {
+                const double from_centre = centre != nullptr ? centre->position_km[axis] : 0.0;
+                const double moving = centre != nullptr ? centre->velocity_km_per_s[axis] : 0.0;
+                places[t]->position_au[i][axis] =
+                    (state.position_km[axis] + from_centre) * au_per_km;
+                places[t]->velocity_au_per_day[i][axis] =
+                    (state.velocity_km_per_s[axis] + moving) * au_per_day_per_km_per_s;
+            }
+        }
+    }
+    return true;
+}
+
+// The places at one instant, every velocity or the Sun's alone.
 bool places_of(PerturberReader* reader, double tdb_jd_whole, double tdb_jd_fraction,
                bool velocities, PerturberPlaces* places, std::string* error) {
     const double t_s = tdb_seconds_of(tdb_jd_whole, tdb_jd_fraction);
@@ -104,22 +144,23 @@ bool places_of(PerturberReader* reader, double tdb_jd_whole, double tdb_jd_fract
         !find_chains(reader, tdb_jd_whole, tdb_jd_fraction, t_s, error)) {
         return false;
     }
-    SpkKernel* kernel = reader->kernel;
-    SpkState earth_moon = {};
-    if (!spk_chain_state(kernel, reader->earth_moon, tdb_jd_whole, tdb_jd_fraction, velocities,
-                         &earth_moon, error)) {
+    PerturberPlaces* at[1] = {places};
+    if (!velocities) {
+        return places_from_chains(reader, tdb_jd_whole, &tdb_jd_fraction, 1, false, at, error);
+    }
+    // Every chain with its velocity: all at once, their segments two at a time.
+    SpkChain chains[perturber_count + 1];
+    chains[0] = reader->earth_moon;
+    std::copy(reader->chains, reader->chains + perturber_count, chains + 1);
+    SpkState states[perturber_count + 1];
+    if (!spk_chains_state(reader->kernel, chains, perturber_count + 1, tdb_jd_whole,
+                          tdb_jd_fraction, true, states, error)) {
         return false;
     }
-    SpkState sun = {};
+    const SpkState& earth_moon = states[0];
+    const SpkState& sun = states[1 + sun_perturber];
     for (int i = 0; i < perturber_count; ++i) {
-        SpkState state = {};
-        if (!spk_chain_state(kernel, reader->chains[i], tdb_jd_whole, tdb_jd_fraction,
-                             velocities || i == sun_perturber, &state, error)) {
-            return false;
-        }
-        if (i == sun_perturber) {
-            sun = state;
-        }
+        const SpkState& state = states[1 + i];
         const SpkState* centre = kernel_centre[i] == naif_sun          ? &sun
                                  : kernel_centre[i] == naif_earth_moon ? &earth_moon
                                                                        : nullptr;
@@ -151,6 +192,30 @@ bool perturber_places(PerturberReader* reader, double tdb_jd_whole, double tdb_j
 bool perturber_positions(PerturberReader* reader, double tdb_jd_whole, double tdb_jd_fraction,
                          PerturberPlaces* places, std::string* error) {
     return places_of(reader, tdb_jd_whole, tdb_jd_fraction, false, places, error);
+}
+
+bool perturber_positions_at(PerturberReader* reader, double tdb_jd_whole,
+                            const double* tdb_jd_fractions, int times, PerturberPlaces* places[],
+                            std::string* error) {
+    if (times < 1 || times > spk_instants_max) {
+        *error = "the number of instants is outside 1.." + std::to_string(spk_instants_max);
+        return false;
+    }
+    bool within = true; // the reader's chains hold at every instant
+    for (int t = 0; t < times; ++t) {
+        const double t_s = tdb_seconds_of(tdb_jd_whole, tdb_jd_fractions[t]);
+        within = within && t_s > reader->from_s && t_s < reader->to_s;
+    }
+    if (!within) {
+        // Where a segment begins or ends, one instant at a time, each with its chains.
+        for (int t = 0; t < times; ++t) {
+            if (!places_of(reader, tdb_jd_whole, tdb_jd_fractions[t], false, places[t], error)) {
+                return false;
+            }
+        }
+        return true;
+    }
+    return places_from_chains(reader, tdb_jd_whole, tdb_jd_fractions, times, false, places, error);
 }
 
 bool kernel_covers_perturbers(const SpkKernel& kernel, double first_tdb_jd, double last_tdb_jd) {

@@ -54,6 +54,16 @@ bool perturber_places(PerturberReader* reader, double tdb_jd_whole, double tdb_j
 bool perturber_positions(PerturberReader* reader, double tdb_jd_whole, double tdb_jd_fraction,
                          PerturberPlaces* places, std::string* error);
 
+// As perturber_positions at times instants tdb_jd_whole +
+// tdb_jd_fractions[i] (1..spk_instants_max), bit for bit, into *places[i]:
+// the instants that fall in one record of a segment are evaluated together,
+// some three times faster than one by one.  On false the reason is that of
+// the first failure in the order the records are read, which need not be
+// the first instant's: read the instants one by one for it.
+bool perturber_positions_at(PerturberReader* reader, double tdb_jd_whole,
+                            const double* tdb_jd_fractions, int times, PerturberPlaces* places[],
+                            std::string* error);
+
 // Whether the kernel gives every perturber at every instant of
 // [first_tdb_jd, last_tdb_jd].
 bool kernel_covers_perturbers(const SpkKernel& kernel, double first_tdb_jd, double last_tdb_jd);

@@ -150,6 +150,36 @@ const PerturberPlaces* places_at(PlacesCache* cache, PerturberReader* reader, do
     return &cache->places[k];
 }
 
+// Reads the places at the nodes of a step of step_days from t_days
+// (signed elapsed days) into the cache together, so that the force finds
+// them there.  A failure leaves them to be read one at a time, which
+// gives the failure's reason at the instant where the force meets it.
+void read_step_places(PlacesCache* cache, PerturberReader* reader, double origin_tdb_jd,
+                      double t_days, double step_days) {
+    constexpr int nodes = gauss_radau_nodes - 1;
+    static_assert(nodes <= spk_instants_max && nodes < PlacesCache::slots);
+    double elapsed[nodes];
+    PerturberPlaces* places[nodes];
+    for (int n = 0; n < nodes; ++n) {
+        elapsed[n] = radau_node_days(t_days, step_days, n + 1);
+        const int k = cache->next;
+        cache->next = (cache->next + 1) % PlacesCache::slots;
+        cache->filled[k] = false;
+        places[n] = &cache->places[k];
+    }
+    std::string ignored;
+    if (!perturber_positions_at(reader, origin_tdb_jd, elapsed, nodes, places, &ignored)) {
+        return;
+    }
+    for (int n = 0; n < nodes; ++n) {
+        const auto k = static_cast<std::size_t>(places[n] - cache->places);
+        cache->filled[k] = true;
+        cache->with_velocities[k] = false;
+        cache->elapsed_days[k] = elapsed[n];
+    }
+    cache->evaluations += nodes;
+}
+
 // An instant where the records of a kernel's segment meet: a place may
 // jump there by a few kilometres (the source's own seams).
 struct Seam {
@@ -354,6 +384,9 @@ bool propagate(SpkKernel* kernel, ForceModel model, double from_tdb_jd, double t
         }
         const std::vector<double> before_x = radau.x;
         const std::vector<double> before_v = radau.v;
+        if (perturbed) {
+            read_step_places(cache.get(), &reader, from_tdb_jd, direction * t, direction * step);
+        }
         double next = 0.0;
         const RadauOutcome outcome =
             radau_step(&radau, force, direction * t, direction * step, least, &next, nullptr);

@@ -40,6 +40,53 @@ int memory_file(const std::uint8_t* data, std::size_t size) {
     return fd;
 }
 
+bool same(const orbpos::SpkState& a, const orbpos::SpkState& b) {
+    for (int axis = 0; axis < 3; ++axis) {
+        if (a.position_km[axis] != b.position_km[axis] ||
+            a.velocity_km_per_s[axis] != b.velocity_km_per_s[axis]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The chain at instants around jd read together, one instant at a time and
+// with the other chains at once: given finite or refused with a reason, and
+// where every instant alone is given, the same bits.
+void ask_together(orbpos::SpkKernel* kernel, const orbpos::SpkChain* chains, int count, double jd) {
+    const double fractions[] = {0.0, 1e-4, -1e-4, 0.3, 0.0};
+    constexpr int times = sizeof fractions / sizeof fractions[0];
+    std::string error;
+    for (int c = 0; c < count; ++c) {
+        orbpos::SpkState together[times];
+        const bool given = orbpos::spk_chain_states(kernel, chains[c], jd, fractions, times, true,
+                                                    together, &error);
+        if (!given && error.empty()) {
+            std::abort();
+        }
+        for (int t = 0; t < times; ++t) {
+            orbpos::SpkState alone{};
+            const bool alone_given =
+                orbpos::spk_chain_state(kernel, chains[c], jd, fractions[t], true, &alone, &error);
+            if (given && (!finite(together[t]) || !alone_given || !same(alone, together[t]))) {
+                std::abort();
+            }
+        }
+    }
+    orbpos::SpkState at_once[8];
+    if (orbpos::spk_chains_state(kernel, chains, count, jd, 0.0, true, at_once, &error)) {
+        for (int c = 0; c < count; ++c) {
+            orbpos::SpkState alone{};
+            if (!orbpos::spk_chain_state(kernel, chains[c], jd, 0.0, true, &alone, &error) ||
+                !same(alone, at_once[c])) {
+                std::abort();
+            }
+        }
+    } else if (error.empty()) {
+        std::abort();
+    }
+}
+
 void ask_states(orbpos::SpkKernel* kernel) {
     struct Pair {
         int target;
@@ -65,6 +112,21 @@ void ask_states(orbpos::SpkKernel* kernel) {
             }
         }
         (void)orbpos::spk_covers(*kernel, pair.target, pair.center, 2451536.5, 2451600.5);
+    }
+    // Every pair's chain at each segment's midpoint, read together.
+    for (std::size_t i = 0; i < kernel->segments.size() && i < 8; ++i) {
+        const orbpos::SpkSegment& segment = kernel->segments[i];
+        const double jd = 2451545.0 + (segment.first_s / 2 + segment.last_s / 2) / 86400.0;
+        orbpos::SpkChain chains[sizeof pairs / sizeof pairs[0]];
+        int count = 0;
+        for (const Pair& pair : pairs) {
+            std::string error;
+            if (orbpos::spk_chain(*kernel, pair.target, pair.center, jd, 0, &chains[count],
+                                  &error)) {
+                ++count;
+            }
+        }
+        ask_together(kernel, chains, count, jd);
     }
 }
 

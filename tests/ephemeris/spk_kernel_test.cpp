@@ -270,6 +270,217 @@ TEST_F(SpkKernelTest, AChainFoundApartGivesTheHandValues) {
     }
 }
 
+// The rows of expected_states.txt of one body relative to another, in the
+// file's order: their instants as days after start_jd and their states.
+struct ExpectedRow {
+    double days_after_start;
+    double state[6];
+};
+
+std::vector<ExpectedRow> expected_rows(const std::string& table, const std::string& kernel,
+                                       int target, int center) {
+    std::ifstream lines(table);
+    std::vector<ExpectedRow> rows;
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::string file;
+        int row_target = 0;
+        int row_center = 0;
+        double whole = 0;
+        double fraction = 0;
+        ExpectedRow row{};
+        fields >> file >> row_target >> row_center >> whole >> fraction;
+        for (double& value : row.state) {
+            fields >> value;
+        }
+        if (file == kernel && row_target == target && row_center == center) {
+            // Whole days and sixteenths: the sum is exact.
+            row.days_after_start = (whole - start_jd) + fraction;
+            rows.push_back(row);
+        }
+    }
+    return rows;
+}
+
+struct SeveralInstantsCase {
+    const char* file;
+    bool with_velocity;
+    const char* why;
+};
+
+const SeveralInstantsCase several_instants_cases[] = {
+    {"planets_le.bsp", true, "type 2: the velocities from the derivatives, two instants at once"},
+    {"planets_le.bsp", false, "type 2: positions, four instants at once"},
+    {"type3_be.bsp", true, "type 3: the velocities from their own series"},
+    {"type3_le.bsp", false, "type 3: positions"},
+};
+
+// The Earth about the Earth-Moon barycentre at every run of 1 to 8
+// consecutive rows (eight of them in one record, the others in three
+// more): every grouping of instants by record and every lane count.
+TEST_F(SpkKernelTest, SeveralInstantsAtOnceGiveTheWritersStatesAndTheSingleReadsBits) {
+    for (const SeveralInstantsCase& c : several_instants_cases) {
+        SCOPED_TRACE(c.why);
+        OpenKernel kernel(path(c.file));
+        ASSERT_TRUE(kernel.opened) << kernel.error;
+        const std::vector<ExpectedRow> rows =
+            expected_rows(path("expected_states.txt"), c.file, 399, 3);
+        ASSERT_EQ(11u, rows.size());
+        orbpos::SpkChain chain{};
+        std::string error;
+        ASSERT_TRUE(orbpos::spk_chain(kernel.kernel, 399, 3, start_jd, 1.0, &chain, &error))
+            << error;
+        for (int times = 1; times <= orbpos::spk_instants_max; ++times) {
+            for (std::size_t first = 0; first + times <= rows.size(); ++first) {
+                SCOPED_TRACE(std::to_string(times) + " instants from row " + std::to_string(first));
+                double fractions[orbpos::spk_instants_max];
+                for (int i = 0; i < times; ++i) {
+                    fractions[i] = rows[first + i].days_after_start;
+                }
+                orbpos::SpkState states[orbpos::spk_instants_max];
+                ASSERT_TRUE(orbpos::spk_chain_states(&kernel.kernel, chain, start_jd, fractions,
+                                                     times, c.with_velocity, states, &error))
+                    << error;
+                for (int i = 0; i < times; ++i) {
+                    orbpos::SpkState single{};
+                    ASSERT_TRUE(orbpos::spk_chain_state(&kernel.kernel, chain, start_jd,
+                                                        fractions[i], c.with_velocity, &single,
+                                                        &error))
+                        << error;
+                    const double* expected = rows[first + i].state;
+                    const double scale = std::hypot(expected[0], expected[1], expected[2]);
+                    for (int axis = 0; axis < 3; ++axis) {
+                        EXPECT_NEAR(expected[axis], states[i].position_km[axis], 1e-13 * scale);
+                        EXPECT_EQ(single.position_km[axis], states[i].position_km[axis]);
+                        EXPECT_EQ(single.velocity_km_per_s[axis],
+                                  states[i].velocity_km_per_s[axis]);
+                    }
+                    if (c.with_velocity) {
+                        expect_state_near(expected, states[i], 1e-13);
+                    }
+                }
+            }
+        }
+    }
+}
+
+struct SeveralInstantsRefusal {
+    const char* file;
+    int times;
+    double days_after_start[2];
+    const char* reason;
+    const char* why;
+};
+
+const SeveralInstantsRefusal several_instants_refusals[] = {
+    {"planets_le.bsp", 0, {}, "the number of instants is outside 1..8", "no instant"},
+    {"planets_le.bsp", 9, {}, "the number of instants is outside 1..8", "more than the lanes"},
+    {"coefficient_inf.bsp",
+     2,
+     {3, 9.5},
+     "segment 2: record 2 holds a value that is not finite",
+     "the second instant in a damaged record"},
+    {"planets_le.bsp",
+     2,
+     {3, 65},
+     "segment 2: record 8 does not span JD 2451601.5",
+     "the second instant past the segment's end"},
+};
+
+TEST_F(SpkKernelTest, SeveralInstantsThatCannotBeGivenAreRefused) {
+    for (const SeveralInstantsRefusal& c : several_instants_refusals) {
+        SCOPED_TRACE(c.why);
+        OpenKernel kernel(path(c.file));
+        ASSERT_TRUE(kernel.opened) << kernel.error;
+        orbpos::SpkChain chain{};
+        std::string error;
+        ASSERT_TRUE(orbpos::spk_chain(kernel.kernel, 399, 3, start_jd, 1.0, &chain, &error))
+            << error;
+        // Room for more than the most, so that a count past it cannot read out of bounds.
+        double fractions[16] = {};
+        for (int i = 0; i < 2; ++i) {
+            fractions[i] = c.days_after_start[i];
+        }
+        orbpos::SpkState states[16];
+        EXPECT_FALSE(orbpos::spk_chain_states(&kernel.kernel, chain, start_jd, fractions, c.times,
+                                              true, states, &error));
+        EXPECT_EQ(c.reason, error);
+    }
+}
+
+// The chains of every row of expected_states.txt, read all at once at each
+// row's instant: the row's own against the writer's state, every chain
+// bit for bit against its reading alone.
+TEST_F(SpkKernelTest, ManyChainsAtOnceGiveTheWritersStatesAndTheSingleReadsBits) {
+    struct Body {
+        int target, center;
+    };
+    const Body bodies[] = {{399, 3}, {3, 0},     {301, 3},       {10, 0}, {2000001, 10},
+                           {399, 0}, {301, 399}, {2000001, 399}, {0, 301}};
+    constexpr int count = sizeof bodies / sizeof bodies[0];
+    for (const char* file : {"planets_le.bsp", "planets_be.bsp", "type3_le.bsp", "type3_be.bsp"}) {
+        OpenKernel kernel(path(file));
+        ASSERT_TRUE(kernel.opened) << kernel.error;
+        for (int row_body = 0; row_body < count; ++row_body) {
+            const Body& body = bodies[row_body];
+            for (const ExpectedRow& row :
+                 expected_rows(path("expected_states.txt"), file, body.target, body.center)) {
+                SCOPED_TRACE(std::string(file) + " " + std::to_string(body.target) + " " +
+                             std::to_string(body.center) + " at day " +
+                             std::to_string(row.days_after_start));
+                std::string error;
+                orbpos::SpkChain chains[count];
+                for (int c = 0; c < count; ++c) {
+                    ASSERT_TRUE(orbpos::spk_chain(kernel.kernel, bodies[c].target, bodies[c].center,
+                                                  start_jd, row.days_after_start, &chains[c],
+                                                  &error))
+                        << error;
+                }
+                for (const bool with_velocity : {true, false}) {
+                    orbpos::SpkState states[count];
+                    ASSERT_TRUE(orbpos::spk_chains_state(&kernel.kernel, chains, count, start_jd,
+                                                         row.days_after_start, with_velocity,
+                                                         states, &error))
+                        << error;
+                    if (with_velocity) {
+                        expect_state_near(row.state, states[row_body], 1e-13);
+                    }
+                    for (int c = 0; c < count; ++c) {
+                        orbpos::SpkState single{};
+                        ASSERT_TRUE(orbpos::spk_chain_state(&kernel.kernel, chains[c], start_jd,
+                                                            row.days_after_start, with_velocity,
+                                                            &single, &error))
+                            << error;
+                        for (int axis = 0; axis < 3; ++axis) {
+                            EXPECT_EQ(single.position_km[axis], states[c].position_km[axis])
+                                << "chain " << c;
+                            EXPECT_EQ(single.velocity_km_per_s[axis],
+                                      states[c].velocity_km_per_s[axis])
+                                << "chain " << c;
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+// A damaged record in one of the chains read at once: the reason is the
+// one reading that chain alone gives.
+TEST_F(SpkKernelTest, ManyChainsAtOnceRefuseADamagedRecordWithItsReason) {
+    OpenKernel kernel(path("coefficient_inf.bsp"));
+    ASSERT_TRUE(kernel.opened) << kernel.error;
+    std::string error;
+    orbpos::SpkChain chains[2];
+    ASSERT_TRUE(orbpos::spk_chain(kernel.kernel, 10, 0, start_jd, 9.5, &chains[0], &error));
+    ASSERT_TRUE(orbpos::spk_chain(kernel.kernel, 399, 3, start_jd, 9.5, &chains[1], &error));
+    orbpos::SpkState states[2];
+    EXPECT_FALSE(
+        orbpos::spk_chains_state(&kernel.kernel, chains, 2, start_jd, 9.5, true, states, &error));
+    EXPECT_EQ("segment 2: record 2 holds a value that is not finite", error);
+}
+
 struct OpenRefusal {
     const char* file;
     const char* reason;

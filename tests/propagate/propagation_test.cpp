@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -208,6 +209,149 @@ TEST(OwnPerturber, ByNumberOrName) {
         } else {
             ASSERT_GE(index, 0) << c.readable;
             EXPECT_STREQ(c.expected, orbpos::perturbers[index].name) << c.readable;
+        }
+    }
+}
+
+// The perturbers' positions at several instants at once must be those read
+// one at a time, bit for bit: the propagation's results may not depend on
+// how the places are read.
+struct SeveralInstantsCase {
+    double first_days; // after epoch_jd
+    double spacing_days;
+    const char* why;
+};
+constexpr SeveralInstantsCase several_instants_cases[] = {
+    {0.3, 0.01, "within one record of every segment"},
+    {1.0, 4.5, "across the Moon's and the Earth's record seams (27.55 days)"},
+    {60.0, 7.0, "across Mercury's seam (88 days) in mid-run"},
+    {-20.0, -3.0, "going back in time"},
+};
+
+TEST_F(KernelFixture, PositionsAtSeveralInstantsAreThoseReadOneAtATime) {
+    for (const SeveralInstantsCase& c : several_instants_cases) {
+        for (int times = 1; times <= orbpos::spk_instants_max; ++times) {
+            SCOPED_TRACE(std::string(c.why) + ", " + std::to_string(times) + " instants");
+            orbpos::PerturberReader together = orbpos::perturber_reader(&kernel);
+            orbpos::PerturberReader apart = orbpos::perturber_reader(&kernel);
+            double fractions[orbpos::spk_instants_max];
+            orbpos::PerturberPlaces places[orbpos::spk_instants_max];
+            orbpos::PerturberPlaces* into[orbpos::spk_instants_max];
+            for (int t = 0; t < times; ++t) {
+                fractions[t] = c.first_days + t * c.spacing_days;
+                into[t] = &places[t];
+            }
+            std::string error;
+            // The first read finds the chains one at a time, the next together.
+            for (int read = 0; read < 2; ++read) {
+                ASSERT_TRUE(orbpos::perturber_positions_at(&together, epoch_jd, fractions, times,
+                                                           into, &error))
+                    << error;
+            }
+            for (int t = 0; t < times; ++t) {
+                orbpos::PerturberPlaces single{};
+                ASSERT_TRUE(
+                    orbpos::perturber_positions(&apart, epoch_jd, fractions[t], &single, &error))
+                    << error;
+                for (int i = 0; i < orbpos::perturber_count; ++i) {
+                    for (int axis = 0; axis < 3; ++axis) {
+                        EXPECT_EQ(single.position_au[i][axis], places[t].position_au[i][axis])
+                            << orbpos::perturbers[i].name << ", instant " << t;
+                        EXPECT_EQ(single.velocity_au_per_day[i][axis],
+                                  places[t].velocity_au_per_day[i][axis])
+                            << orbpos::perturbers[i].name << ", instant " << t;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// The perturbers' chains read all at once, their segments' series two at
+// a time though their degrees differ (8 to 27), must be those read one at
+// a time, bit for bit.
+TEST_F(KernelFixture, ThePerturbersChainsAtOnceAreThoseReadOneAtATime) {
+    constexpr int count = orbpos::perturber_count + 1;
+    for (const double days : {0.0, 13.37, 400.25, -3000.5}) {
+        SCOPED_TRACE(days);
+        orbpos::SpkChain chains[count];
+        std::string error;
+        for (int c = 0; c < count; ++c) {
+            // Every perturber about the barycentre (two segments for Mercury, the
+            // Moon, the asteroids), and the Earth-Moon barycentre.
+            const int target = c < orbpos::perturber_count ? orbpos::perturbers[c].naif_id : 3;
+            ASSERT_TRUE(orbpos::spk_chain(kernel, target, 0, epoch_jd, days, &chains[c], &error))
+                << error;
+        }
+        for (const bool with_velocity : {true, false}) {
+            orbpos::SpkState states[count];
+            ASSERT_TRUE(orbpos::spk_chains_state(&kernel, chains, count, epoch_jd, days,
+                                                 with_velocity, states, &error))
+                << error;
+            for (int c = 0; c < count; ++c) {
+                orbpos::SpkState single{};
+                ASSERT_TRUE(orbpos::spk_chain_state(&kernel, chains[c], epoch_jd, days,
+                                                    with_velocity, &single, &error))
+                    << error;
+                for (int axis = 0; axis < 3; ++axis) {
+                    EXPECT_EQ(single.position_km[axis], states[c].position_km[axis]) << c;
+                    EXPECT_EQ(single.velocity_km_per_s[axis], states[c].velocity_km_per_s[axis])
+                        << c;
+                }
+            }
+        }
+    }
+}
+
+// A body that is itself a perturber (Ceres, Pallas, Vesta) must raise no
+// floating-point fault where the commands trap them: its own pull, left out,
+// may not divide by its zero distance from itself.
+TEST_F(KernelFixture, ABodyThatIsAPerturberRaisesNoFloatingPointFault) {
+    for (const int own : {11, 12, 13}) {
+        SCOPED_TRACE(orbpos::perturbers[own].name);
+        std::string error;
+        orbpos::SpkState state{};
+        ASSERT_TRUE(orbpos::spk_state(&kernel, orbpos::perturbers[own].naif_id, 0, epoch_jd, 0.0,
+                                      &state, &error))
+            << error;
+        double position[3];
+        double velocity[3];
+        for (int axis = 0; axis < 3; ++axis) {
+            position[axis] = state.position_km[axis] / orbpos::km_per_au;
+            velocity[axis] =
+                state.velocity_km_per_s[axis] * orbpos::seconds_per_day / orbpos::km_per_au;
+        }
+        PropagatedBody body = orbpos::start_body(position, velocity, own);
+        (void)std::feclearexcept(FE_ALL_EXCEPT);
+        ASSERT_TRUE(orbpos::propagate(&kernel, ForceModel::perturbed, epoch_jd, epoch_jd + 100.0,
+                                      &body, 1, nullptr, &error))
+            << error;
+        EXPECT_EQ(0, std::fetestexcept(FE_DIVBYZERO | FE_INVALID | FE_OVERFLOW));
+    }
+}
+
+// The records kept of a segment share slots 16 records apart: the Moon's
+// (27.55 days) read in an order that makes them take each other's slots
+// must give what a kernel that reads each date afresh gives.
+TEST_F(KernelFixture, RecordsThatShareACacheSlotAreEachTheirOwn) {
+    constexpr double moon_record_days = 27.5545514309491;
+    const int records[] = {0, 16, 1, 17, 0, 32, 16, 48, 47, 31, 15, 0, 64, 1};
+    for (const int record : records) {
+        const double days = (record + 0.37) * moon_record_days;
+        SCOPED_TRACE("record " + std::to_string(record));
+        std::string error;
+        orbpos::SpkState kept{};
+        ASSERT_TRUE(orbpos::spk_state(&kernel, 301, 3, epoch_jd, days, &kept, &error)) << error;
+        orbpos::SpkKernel fresh;
+        ASSERT_TRUE(orbpos::open_spk_kernel(ORBPOS_SOURCE_DIR "/kernel/de431-1850-2150.bsp", &fresh,
+                                            &error))
+            << error;
+        orbpos::SpkState read{};
+        ASSERT_TRUE(orbpos::spk_state(&fresh, 301, 3, epoch_jd, days, &read, &error)) << error;
+        orbpos::close_spk_kernel(&fresh);
+        for (int axis = 0; axis < 3; ++axis) {
+            EXPECT_EQ(read.position_km[axis], kept.position_km[axis]);
+            EXPECT_EQ(read.velocity_km_per_s[axis], kept.velocity_km_per_s[axis]);
         }
     }
 }
