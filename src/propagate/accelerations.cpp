@@ -24,6 +24,28 @@ Lanes<V> lanes_of(std::size_t count, std::size_t first, const double* x, const d
     return lanes;
 }
 
+// The Newtonian sum with the Sun's post-Newtonian term added, stored for
+// the bodies from first on: r and w the bodies' place and velocity from
+// the Sun, sun_distance the length of r as the sum's pull took it.
+template <class V>
+void store_with_relativity(const PerturberPlaces& places, const Lanes<V>& body, V sun_distance,
+                           const V sum[3], std::size_t count, std::size_t first, double* a) {
+    V r[3];
+    V w[3];
+    for (int axis = 0; axis < 3; ++axis) {
+        r[axis] = body.x[axis] - places.position_au[sun_perturber][axis];
+        w[axis] = body.v[axis] - places.velocity_au_per_day[sun_perturber][axis];
+    }
+    const double gm = de431_gm_sun_au3_per_day2;
+    const V scale = gm / (light_squared * sun_distance * sun_distance * sun_distance);
+    const V radial = 4.0 * gm / sun_distance - (w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);
+    const V along = 4.0 * (r[0] * w[0] + r[1] * w[1] + r[2] * w[2]);
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+        store_lanes(a + axis * count + first,
+                    sum[axis] + scale * (radial * r[axis] + along * w[axis]));
+    }
+}
+
 // The acceleration of the bodies from first on, as many as V holds, that
 // are none of the perturbers but own (-1: none).  The Sun's distance is
 // that of its Newtonian pull, the first of the sum.
@@ -50,20 +72,7 @@ void accelerate(const PerturberPlaces& places, int own, std::size_t count, std::
             sum[axis] += pull * d[axis];
         }
     }
-    V r[3];
-    V w[3];
-    for (int axis = 0; axis < 3; ++axis) {
-        r[axis] = body.x[axis] - places.position_au[sun_perturber][axis];
-        w[axis] = body.v[axis] - places.velocity_au_per_day[sun_perturber][axis];
-    }
-    const double gm = de431_gm_sun_au3_per_day2;
-    const V scale = gm / (light_squared * sun_distance * sun_distance * sun_distance);
-    const V radial = 4.0 * gm / sun_distance - (w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);
-    const V along = 4.0 * (r[0] * w[0] + r[1] * w[1] + r[2] * w[2]);
-    for (std::size_t axis = 0; axis < 3; ++axis) {
-        store_lanes(a + axis * count + first,
-                    sum[axis] + scale * (radial * r[axis] + along * w[axis]));
-    }
+    store_with_relativity(places, body, sun_distance, sum, count, first, a);
 }
 
 // As accelerate<double>, bit for bit, with the perturbers taken two at a
@@ -114,19 +123,7 @@ void accelerate_one(const PerturberPlaces& places, int own, std::size_t count, s
         }
     }
     const double sum[3] = {sum_x, sum_y, sum_z};
-    double r[3];
-    double w[3];
-    for (int axis = 0; axis < 3; ++axis) {
-        r[axis] = body.x[axis] - places.position_au[sun_perturber][axis];
-        w[axis] = body.v[axis] - places.velocity_au_per_day[sun_perturber][axis];
-    }
-    const double gm = de431_gm_sun_au3_per_day2;
-    const double scale = gm / (light_squared * sun_distance * sun_distance * sun_distance);
-    const double radial = 4.0 * gm / sun_distance - (w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);
-    const double along = 4.0 * (r[0] * w[0] + r[1] * w[1] + r[2] * w[2]);
-    for (std::size_t axis = 0; axis < 3; ++axis) {
-        a[axis * count + first] = sum[axis] + scale * (radial * r[axis] + along * w[axis]);
-    }
+    store_with_relativity(places, body, sun_distance, sum, count, first, a);
 }
 
 } // namespace
